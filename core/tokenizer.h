@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zelvo {
+
+/// True for the 29 code points that separate tokens, and for no other.
+constexpr bool is_token_space(char32_t c) noexcept
+{
+    if (c < 0x80)
+        return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+/// Number of code points in a piece of UTF-16 text; a lone surrogate counts as one.
+qsizetype code_point_count(QStringView text) noexcept;
+
+/// The ordered tokens of one text. The text is kept once; each token is a span into it,
+/// so a book of a million words costs about eight bytes a word beyond the text itself.
+class WordList
+{
+public:
+    WordList() = default;
+
+    qsizetype size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+
+    /// The token at position i (0 <= i < size()), a view into text().
+    QStringView operator[](qsizetype i) const noexcept
+    {
+        const Span s = span(i);
+        return QStringView(m_text).sliced(s.offset, s.length);
+    }
+    /// Where token i starts in text(), in UTF-16 units, and how many units it takes.
+    qsizetype utf16_offset(qsizetype i) const noexcept { return span(i).offset; }
+    qsizetype utf16_length(qsizetype i) const noexcept { return span(i).length; }
+
+    const QString &text() const noexcept { return m_text; }
+
+    /// Bytes held for the spans, beyond the text itself.
+    std::size_t span_bytes() const noexcept;
+
+private:
+    friend WordList tokenize(const QString &text);
+
+    struct Span
+    {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    // Fixed-size chunks: growing never copies, and no capacity is left over but in the last.
+    static constexpr int CHUNK_BITS = 13;
+    static constexpr qsizetype CHUNK_SIZE = qsizetype(1) << CHUNK_BITS;
+
+    Span span(qsizetype i) const noexcept
+    {
+        return m_chunks[std::size_t(i >> CHUNK_BITS)][std::size_t(i & (CHUNK_SIZE - 1))];
+    }
+    void append(qsizetype offset, qsizetype length);
+
+    QString m_text;
+    std::vector<std::unique_ptr<Span[]>> m_chunks;
+    qsizetype m_size = 0;
+};
+
+/// Cuts text at every run of whitespace (is_token_space) into its tokens, in order.
+/// Tokens are exact, non-empty pieces of the text; text of only whitespace gives none.
+/// Texts longer than 4 Gi UTF-16 units are not supported.
+WordList tokenize(const QString &text);
+
+/// SHA-256 of the text's UTF-8 (a lone surrogate encoded as "?"), as 64 lowercase hex digits.
+QString _doc_text_fingerprint(const QString &raw);
+
+} // namespace zelvo
