@@ -4,6 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zelvo {
 
@@ -26,6 +37,61 @@ inline bool is_low_surrogate(char16_t u) noexcept
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+// Books are scanned 16 UTF-16 units at a time; one bit per unit.
+constexpr qsizetype BLOCK = 16;
+
+#if defined(__SSE2__)
+// Packs the 16 units at p to bytes; bit k of the result is set when unit k is not ASCII.
+inline unsigned ascii_block(const char16_t *p, __m128i &bytes) noexcept
+{
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    bytes = _mm_packus_epi16(lo, hi); // right for the ASCII lanes, the only ones used
+    // Units are unsigned: a surrogate would pass a signed test for "below 0x80".
+    const __m128i ceiling = _mm_set1_epi16(0x7F);
+    const __m128i ascii_lo = _mm_cmpeq_epi16(_mm_subs_epu16(lo, ceiling), _mm_setzero_si128());
+    const __m128i ascii_hi = _mm_cmpeq_epi16(_mm_subs_epu16(hi, ceiling), _mm_setzero_si128());
+    return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(ascii_lo, ascii_hi))) & 0xFFFFu;
+}
+#endif
+
+#if defined(__SSE2__)
+// Lanes of 0xFFFF where a unit is in [low, low + span].
+inline __m128i in_range16(__m128i units, short low, short span) noexcept
+{
+    const __m128i shifted = _mm_sub_epi16(units, _mm_set1_epi16(low));
+    const __m128i over = _mm_subs_epu16(shifted, _mm_set1_epi16(span));
+    return _mm_cmpeq_epi16(over, _mm_setzero_si128());
+}
+
+// Lanes of 0xFFFF where a unit is one of the separators.
+inline __m128i spaces16(__m128i u) noexcept
+{
+    auto is = [u](short c) { return _mm_cmpeq_epi16(u, _mm_set1_epi16(c)); };
+    const __m128i ascii = _mm_or_si128(in_range16(u, 0x09, 4), in_range16(u, 0x1C, 4));
+    const __m128i latin = _mm_or_si128(is(0x85), is(0xA0));
+    const __m128i spaces = _mm_or_si128(in_range16(u, 0x2000, 10), in_range16(u, 0x2028, 1));
+    const __m128i others =
+        _mm_or_si128(_mm_or_si128(is(0x1680), is(0x202F)), _mm_or_si128(is(0x205F), is(0x3000)));
+    return _mm_or_si128(_mm_or_si128(ascii, latin), _mm_or_si128(spaces, others));
+}
+#endif
+
+// Bit k set when unit p[k] separates tokens.
+inline unsigned space_mask(const char16_t *p) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(spaces16(lo), spaces16(hi))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < BLOCK; ++k)
+        mask |= unsigned(is_space_unit(p[k])) << k;
+    return mask;
+#endif
+}
+
 // Encodes in[0, n) as UTF-8 into out (room for 3 bytes a unit) and returns the end.
 // A surrogate pair becomes one four-byte sequence, a lone surrogate a '?'.
 // The caller never ends a piece between the two halves of a pair.
@@ -33,18 +99,20 @@ char *encode_utf8(const char16_t *in, qsizetype n, char *out) noexcept
 {
     qsizetype i = 0;
     while (i < n) {
-        // Runs of ASCII are copied in blocks so the compiler can vectorise the narrowing.
-        while (i + 8 <= n) {
-            char16_t any = 0;
-            for (int k = 0; k < 8; ++k)
-                any |= in[i + k];
-            if (any >= 0x80)
+#if defined(__SSE2__)
+        // Runs of ASCII are narrowed sixteen units at a time; a block that holds other
+        // units still stores its ASCII prefix (the bytes past it are overwritten next).
+        while (i + BLOCK <= n) {
+            __m128i bytes;
+            const unsigned others = ascii_block(in + i, bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+            const int ascii = others == 0 ? int(BLOCK) : std::countr_zero(others);
+            out += ascii;
+            i += ascii;
+            if (ascii < BLOCK)
                 break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = char(in[i + k]);
-            out += 8;
-            i += 8;
         }
+#endif
         if (i >= n)
             break;
         const char16_t u = in[i++];
@@ -86,19 +154,27 @@ qsizetype code_point_count(QStringView text) noexcept
     return n - pairs;
 }
 
+WordList::Chunk WordList::new_chunk()
+{
+    constexpr std::size_t bytes = std::size_t(CHUNK_SIZE) * sizeof(Span);
+    void *memory = std::aligned_alloc(bytes, bytes);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(memory, bytes, MADV_HUGEPAGE); // only a hint; ignored where large pages are off
+#endif
+    return Chunk(static_cast<Span *>(memory));
+}
+
+void WordList::ChunkFree::operator()(Span *chunk) const noexcept
+{
+    std::free(chunk);
+}
+
 std::size_t WordList::span_bytes() const noexcept
 {
     return m_chunks.size() * std::size_t(CHUNK_SIZE) * sizeof(Span) +
            m_chunks.capacity() * sizeof(m_chunks[0]);
-}
-
-void WordList::append(qsizetype offset, qsizetype length)
-{
-    const qsizetype slot = m_size & (CHUNK_SIZE - 1);
-    if (slot == 0)
-        m_chunks.emplace_back(new Span[CHUNK_SIZE]);
-    m_chunks.back()[std::size_t(slot)] = Span{std::uint32_t(offset), std::uint32_t(length)};
-    ++m_size;
 }
 
 WordList tokenize(const QString &text)
@@ -107,17 +183,44 @@ WordList tokenize(const QString &text)
     list.m_text = text; // shared, not copied
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
+
+    // One pass over blocks of separator bits: a token starts where a non-separator follows a
+    // separator (or the text's start) and ends at the next separator.
+    bool in_token = false;
+    qsizetype start = 0;
+    unsigned previous_space = 1;
+    auto take_events = [&](qsizetype base, unsigned spaces, int width) {
+        const unsigned all = width == 32 ? ~0u : (1u << width) - 1;
+        const unsigned before = ((spaces << 1) | previous_space) & all;
+        unsigned starts = ~spaces & before & all;
+        unsigned ends = spaces & ~before & all;
+        while (starts | ends) {
+            if (in_token) {
+                const int k = std::countr_zero(ends);
+                ends &= ends - 1;
+                list.append(start, base + k - start);
+            } else {
+                const int k = std::countr_zero(starts);
+                starts &= starts - 1;
+                start = base + k;
+            }
+            in_token = !in_token;
+        }
+        previous_space = (spaces >> (width - 1)) & 1u;
+    };
+
     qsizetype i = 0;
-    for (;;) {
-        while (i < n && is_space_unit(p[i]))
-            ++i;
-        if (i == n)
-            break;
-        const qsizetype start = i;
-        while (i < n && !is_space_unit(p[i]))
-            ++i;
-        list.append(start, i - start);
+    for (; i + BLOCK <= n; i += BLOCK)
+        take_events(i, space_mask(p + i), BLOCK);
+    if (i < n) {
+        unsigned spaces = 0;
+        const int width = int(n - i);
+        for (int k = 0; k < width; ++k)
+            spaces |= unsigned(is_space_unit(p[i + k])) << k;
+        take_events(i, spaces, width);
     }
+    if (in_token)
+        list.append(start, n - start);
     return list;
 }
 

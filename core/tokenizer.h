@@ -65,18 +65,33 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
-    // Fixed-size chunks: growing never copies, and no capacity is left over but in the last.
-    static constexpr int CHUNK_BITS = 13;
+    // Fixed-size chunks of 2 MiB: growing never copies, no capacity is left over but in the
+    // last, and the system can back each chunk with one large page (first-touched memory is
+    // slow; a book's list would otherwise take thousands of page faults).
+    static constexpr int CHUNK_BITS = 18;
     static constexpr qsizetype CHUNK_SIZE = qsizetype(1) << CHUNK_BITS;
+    struct ChunkFree
+    {
+        void operator()(Span *chunk) const noexcept;
+    };
+    using Chunk = std::unique_ptr<Span[], ChunkFree>;
+    static Chunk new_chunk();
 
     Span span(qsizetype i) const noexcept
     {
         return m_chunks[std::size_t(i >> CHUNK_BITS)][std::size_t(i & (CHUNK_SIZE - 1))];
     }
-    void append(qsizetype offset, qsizetype length);
+    void append(qsizetype offset, qsizetype length)
+    {
+        const qsizetype slot = m_size & (CHUNK_SIZE - 1);
+        if (slot == 0)
+            m_chunks.push_back(new_chunk());
+        m_chunks.back()[std::size_t(slot)] = Span{std::uint32_t(offset), std::uint32_t(length)};
+        ++m_size;
+    }
 
     QString m_text;
-    std::vector<std::unique_ptr<Span[]>> m_chunks;
+    std::vector<Chunk> m_chunks;
     qsizetype m_size = 0;
 };
 

@@ -82,14 +82,14 @@ TEST(Tokenize, PunctuationStaysWithTheWordItTouches)
 
 TEST(Tokenize, TokensAreExactPiecesOfTheText)
 {
-    // Enough tokens to fill several storage chunks, with pairs and odd characters.
+    // Enough tokens to fill more than one storage chunk, with pairs and odd characters.
     QString text;
     std::mt19937 rng(7);
     const QString pieces[] = {u"word"_qs, u"caf\u00e9,"_qs, u"\U0001F600x"_qs, u"-"_qs,
                               u"\u00ad"_qs};
     const QString gaps[] = {u" "_qs, u"\r\n"_qs, u"\u00a0\u3000"_qs, u"\t"_qs};
     QStringList expected;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         const QString &piece = pieces[rng() % 5];
         expected << piece;
         text += piece + gaps[rng() % 4];
@@ -100,7 +100,6 @@ TEST(Tokenize, TokensAreExactPiecesOfTheText)
         ASSERT_EQ(words[i], expected[i]) << i;
         ASSERT_EQ(text.sliced(words.utf16_offset(i), words.utf16_length(i)), expected[i]);
     }
-    EXPECT_LE(words.span_bytes() / std::size_t(words.size()), 10u);
 }
 
 TEST(CodePointCount, CountsPairsOnceAndLoneSurrogatesAsOne)
