@@ -154,9 +154,15 @@ qsizetype code_point_count(QStringView text) noexcept
     return n - pairs;
 }
 
-WordList::Chunk WordList::new_chunk()
+WordList::Chunk WordList::new_chunk(qsizetype capacity)
 {
-    constexpr std::size_t bytes = std::size_t(CHUNK_SIZE) * sizeof(Span);
+    const std::size_t bytes = std::size_t(capacity) * sizeof(Span);
+    if (capacity < CHUNK_SIZE) {
+        void *memory = std::malloc(std::max<std::size_t>(bytes, 1));
+        if (!memory)
+            throw std::bad_alloc();
+        return Chunk(static_cast<Span *>(memory));
+    }
     void *memory = std::aligned_alloc(bytes, bytes);
     if (!memory)
         throw std::bad_alloc();
@@ -173,7 +179,7 @@ void WordList::ChunkFree::operator()(Span *chunk) const noexcept
 
 std::size_t WordList::span_bytes() const noexcept
 {
-    return m_chunks.size() * std::size_t(CHUNK_SIZE) * sizeof(Span) +
+    return m_chunks.size() * std::size_t(m_chunk_capacity) * sizeof(Span) +
            m_chunks.capacity() * sizeof(m_chunks[0]);
 }
 
@@ -181,6 +187,7 @@ WordList tokenize(const QString &text)
 {
     WordList list;
     list.m_text = text; // shared, not copied
+    list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, (text.size() + 1) / 2);
     const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
 

@@ -75,7 +75,8 @@ private:
         void operator()(Span *chunk) const noexcept;
     };
     using Chunk = std::unique_ptr<Span[], ChunkFree>;
-    static Chunk new_chunk();
+    // A text of n units holds at most (n + 1) / 2 tokens: a short text gets one small chunk.
+    static Chunk new_chunk(qsizetype capacity);
 
     Span span(qsizetype i) const noexcept
     {
@@ -85,13 +86,14 @@ private:
     {
         const qsizetype slot = m_size & (CHUNK_SIZE - 1);
         if (slot == 0)
-            m_chunks.push_back(new_chunk());
+            m_chunks.push_back(new_chunk(m_chunk_capacity));
         m_chunks.back()[std::size_t(slot)] = Span{std::uint32_t(offset), std::uint32_t(length)};
         ++m_size;
     }
 
     QString m_text;
     std::vector<Chunk> m_chunks;
+    qsizetype m_chunk_capacity = CHUNK_SIZE; // smaller only when one chunk is sure to suffice
     qsizetype m_size = 0;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: once in the
-# normal test build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal test build and once under AddressSanitizer and UndefinedBehaviorSanitizer, after a
+# short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ for preset in testing asan; do
   cmake --build --preset "$preset"
 done
 status=0
+# Every reader of outside input is fuzzed briefly on each run; a finding fails the run.
+./tools/fuzz.sh 30 || status=$?
 ctest --preset testing || status=$?
 ctest --preset asan || status=$?
 exit "$status"
