@@ -1,0 +1,132 @@
+// Start-up of the main window, the status line, the value labels and the source panel.
+#include "app/rsvp_app.h"
+
+#include "persistence/prefs_store.h"
+#include "ui/dialogs.h"
+#include "ui/disclosure_label.h"
+#include "ui/fonts.h"
+#include "ui/real_slider.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace zelvo {
+
+const QString CREDITS =
+    QStringLiteral("Zelvo-Reader · © 2026 Zelvo-Reader authors · Zelvorane Software");
+
+const QString TIP_TEXT = QStringLiteral(
+    "Tip: Source collapses when you Play (click ▶ to show paste/URL again). Drag the Position "
+    "slider to jump to any word (playback pauses). Context below tracks nearby words with the "
+    "current token centered. ORP (red) stays on one column. Bookmarks (b) are saved per "
+    "document after Prepare. Punctuation slows slightly. Optional longer pause for plain numbers "
+    "> 1000. Space toggles play/pause when not typing in a field; ← / → step one word.");
+
+RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
+{
+    if (!_dialogs) {
+        _own_dialogs = std::make_unique<QtDialogs>();
+        _dialogs = _own_dialogs.get();
+    }
+    setObjectName(QStringLiteral("main_window"));
+    setWindowTitle(QStringLiteral("Zelvo-Reader"));
+    setMinimumSize(_WINDOW_MIN_W, _WINDOW_MIN_H);
+    resize(_DEFAULT_WIDTH, _DEFAULT_HEIGHT);
+
+    // The first access to the preferences file; it also makes the one-time legacy copy.
+    _saved_geometry = load_saved_geometry();
+
+    _words = WordList();
+    _index = 0;
+    _playing = false;
+    _after_id.reset();
+    _geom_save_after.reset();
+    _last_stable_geometry.reset();
+
+    const Prefs prefs = _load_prefs_dict();
+    _context_panel_open = read_context_panel_open(prefs);
+    _context_lines = read_context_lines(prefs);
+
+    _doc_fp.clear();
+    _bookmarks.clear();
+    _source_panel_open = true;
+    _progress_suppress = false;
+
+    _mono = _pick_mono_font(this);
+
+    _tick_timer = new QTimer(this);
+    _tick_timer->setObjectName(QStringLiteral("tick_timer"));
+    _tick_timer->setSingleShot(true);
+    // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
+    _tick_timer->setTimerType(Qt::PreciseTimer);
+    connect(_tick_timer, &QTimer::timeout, this, &RSVPApp::_tick);
+
+    _build_ui(_mono);
+
+    // Then, in this order: the menu bar and the keyboard shortcuts; the configure binding,
+    // the one idle restore of the saved geometry and the close handler.
+}
+
+RSVPApp::~RSVPApp() = default;
+
+std::pair<QString, int> RSVPApp::_pick_mono_font(QWidget *root, int size)
+{
+    Q_UNUSED(root); // the font database belongs to the application, not to one window
+    return {pick_mono_family(QFontDatabase::families()), size};
+}
+
+void RSVPApp::_set_status(const QString &msg)
+{
+    status->setText(msg);
+}
+
+void RSVPApp::_on_wpm_changed(const QString &value)
+{
+    Q_UNUSED(value); // the label shows the slider's value as it stands now
+    _wpm_label->setText(QString::number(static_cast<long long>(std::trunc(wpm_scale->value()))));
+}
+
+void RSVPApp::_on_long_number_mult_changed(const QString &value)
+{
+    Q_UNUSED(value);
+    // printf rounds an exact half to the even digit: 2.25 gives "2.2".
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", long_number_scale->value());
+    _ln_mult_label->setText(QString::fromLatin1(text));
+}
+
+void RSVPApp::_apply_source_panel_visibility()
+{
+    _source_disclosure->set_open(_source_panel_open);
+    source_body->setVisible(_source_panel_open);
+}
+
+void RSVPApp::_toggle_source_panel()
+{
+    _source_panel_open = !_source_panel_open;
+    _apply_source_panel_visibility();
+}
+
+void RSVPApp::_collapse_source_for_reading()
+{
+    if (!_source_panel_open)
+        return;
+    _source_panel_open = false;
+    _apply_source_panel_visibility();
+}
+
+void RSVPApp::closeEvent(QCloseEvent *event)
+{
+    // The full close handler (saving the settings and the geometry) comes with the geometry
+    // rules; no tick may outlive the window.
+    _cancel_timer();
+    _playing = false;
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace zelvo

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/tokenizer.h"
+#include "persistence/bookmarks.h"
+#include "persistence/geometry.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace zelvo {
+
+class ContextView;
+class DisclosureLabel;
+class Dialogs;
+class RealSlider;
+class WordDisplay;
+
+/// _DEFAULT_GEOMETRY as a size.
+inline constexpr int _DEFAULT_WIDTH = 900;
+inline constexpr int _DEFAULT_HEIGHT = 640;
+
+/// The credits line under the reader panel.
+extern const QString CREDITS;
+/// The one-line tip under the bookmarks box.
+extern const QString TIP_TEXT;
+
+/// The main window: it owns the reader state, every widget and all timers, and its
+/// operations are the event handlers. Its fields and operations are public, under the names
+/// the design gives them, so that every piece of the window and its tests can reach them.
+///
+/// The definition is split by concern: rsvp_app.cpp (start-up, status, value labels, source
+/// panel), build_ui.cpp (the widget tree), playback.cpp (reader state and the tick),
+/// reader_display.cpp (word display and context panel).
+class RSVPApp : public QMainWindow
+{
+    Q_OBJECT
+public:
+    /// dialogs answers every modal dialog; without one the window uses the real ones.
+    explicit RSVPApp(Dialogs *dialogs = nullptr);
+    ~RSVPApp() override;
+
+    // --- start-up and layout ---
+    /// The monospace family for the word display, chosen from root's installed families.
+    static std::pair<QString, int> _pick_mono_font(QWidget *root, int size = 52);
+    void _build_ui(const std::pair<QString, int> &mono);
+    void _set_status(const QString &msg);
+    void _on_wpm_changed(const QString &value);
+    void _on_long_number_mult_changed(const QString &value);
+    void _apply_source_panel_visibility();
+    void _toggle_source_panel();
+    void _collapse_source_for_reading();
+
+    // --- reader state and playback ---
+    void _prepare();
+    void _play();
+    void _pause();
+    void _toggle_play();
+    void _tick();
+    void _back();
+    void _forward();
+    void _restart();
+    void _cancel_timer();
+    void _configure_progress_scale_range();
+    void _on_progress_scale(const QString &value);
+    /// The delay of the word at _index, from the three pacing controls as they stand now.
+    int _delay_ms() const;
+
+    // --- word display and context panel ---
+    void _show_current_word();
+    void _clear_display();
+    void _update_context_display();
+    void _scroll_context_to_center_current();
+    void _apply_context_panel_visibility();
+    void _toggle_context_panel();
+    void _on_context_lines_scale(const QString &value);
+
+    // --- bookmarks of the current document (the commands that change them come later) ---
+    void _load_doc_bookmarks();
+    void _refresh_bookmark_list();
+
+    // --- reader state ---
+    WordList _words;
+    qsizetype _index = 0;
+    bool _playing = false;
+    /// The pending tick: the tick timer's id while one is armed.
+    std::optional<int> _after_id;
+    QString _doc_fp;
+    bool _progress_suppress = false;
+    std::vector<Bookmark> _bookmarks;
+
+    // --- window geometry, restored and tracked with the geometry rules ---
+    std::optional<std::string> _saved_geometry;
+    std::optional<int> _geom_save_after;
+    std::optional<std::string> _last_stable_geometry;
+
+    // --- panels ---
+    bool _context_panel_open = true;
+    int _context_lines = 9;
+    bool _source_panel_open = true;
+    std::pair<QString, int> _mono;
+
+    // --- widgets ---
+    QWidget *source_body = nullptr;
+    DisclosureLabel *_source_disclosure = nullptr;
+    QPlainTextEdit *text_in = nullptr;
+    QLineEdit *url_var = nullptr;
+    QPushButton *load_url_button = nullptr;
+    QPushButton *open_pdf_button = nullptr;
+    QPushButton *open_text_button = nullptr;
+
+    RealSlider *wpm_scale = nullptr;
+    QLabel *_wpm_label = nullptr;
+    QCheckBox *long_number_var = nullptr;
+    RealSlider *long_number_scale = nullptr;
+    QLabel *_ln_mult_label = nullptr;
+    QPushButton *prepare_button = nullptr;
+    QPushButton *play_button = nullptr;
+    QPushButton *pause_button = nullptr;
+    QPushButton *back_button = nullptr;
+    QPushButton *forward_button = nullptr;
+    QPushButton *restart_button = nullptr;
+
+    RealSlider *progress_scale = nullptr;
+    QLabel *status = nullptr;
+    const QString reader_bg = QStringLiteral("#1a1a1a");
+    WordDisplay *word_text = nullptr;
+    DisclosureLabel *_context_disclosure = nullptr;
+    QLabel *_context_lines_label = nullptr;
+    RealSlider *context_lines_scale = nullptr;
+    QWidget *context_body = nullptr;
+    ContextView *context_text = nullptr;
+    QListWidget *bookmark_listbox = nullptr;
+    QPushButton *mark_button = nullptr;
+    QPushButton *go_button = nullptr;
+    QPushButton *remove_button = nullptr;
+    QPushButton *about_button = nullptr;
+
+    /// The one tick timer: one-shot, precise, re-armed for every word.
+    QTimer *_tick_timer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _arm_tick();
+
+    std::unique_ptr<Dialogs> _own_dialogs;
+    Dialogs *_dialogs;
+};
+
+} // namespace zelvo

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/rsvp_app.h"
+#include "persistence/prefs_store.h"
+#include "recording_dialogs.h"
+#include "text_runs.h"
+#include "ui/context_view.h"
+#include "ui/real_slider.h"
+#include "ui/word_display.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace zelvo {
+
+/// A real main window under the offscreen platform, with its preferences file in a temporary
+/// home and every dialog answered by a recording fake.
+class AppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config_dir().toUtf8());
+        _prefs_migrated = false;
+    }
+
+    void TearDown() override { app.reset(); }
+
+    QString config_dir() const { return home.filePath(QStringLiteral("config")); }
+    QString prefs_file() const
+    {
+        return config_dir() + QStringLiteral("/zelvo-reader/preferences.json");
+    }
+
+    void write_prefs(const QByteArray &json)
+    {
+        QDir().mkpath(config_dir() + QStringLiteral("/zelvo-reader"));
+        QFile file(prefs_file());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    Prefs read_prefs() const
+    {
+        QFile file(prefs_file());
+        if (!file.open(QIODevice::ReadOnly))
+            return Prefs::object();
+        return Prefs::parse(file.readAll().toStdString());
+    }
+
+    /// Builds and shows the window, and makes it the active one.
+    RSVPApp &open_window()
+    {
+        app = std::make_unique<RSVPApp>(&dialogs);
+        app->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+        QApplication::setActiveWindow(app.get());
+        app->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(app.get()));
+        return *app;
+    }
+
+    QPushButton *button(const char *name) const
+    {
+        auto *found = app->findChild<QPushButton *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(const char *name) { button(name)->click(); }
+
+    void prepare(const QString &text)
+    {
+        app->text_in->setPlainText(text);
+        click("prepare_button");
+    }
+
+    QString status_text() const { return app->status->text(); }
+    QString word_line() const { return app->word_text->toPlainText(); }
+    QString context_line() const { return app->context_text->toPlainText(); }
+    bool main_window_has_focus() const { return QApplication::focusWidget() == app.get(); }
+
+    QTemporaryDir home;
+    RecordingDialogs dialogs;
+    std::unique_ptr<RSVPApp> app;
+};
+
+/// Runs the event loop until condition holds, at most timeout_ms; whether it came to hold.
+template<typename Condition> bool wait_until(Condition condition, int timeout_ms = 3000)
+{
+    return QTest::qWaitFor(condition, timeout_ms);
+}
+
+/// Whether the current token's first character lies within 2.5 px of the context's middle.
+inline bool centred(RSVPApp &w)
+{
+    const auto offset = w.context_text->tag_offset_from_middle();
+    return offset && std::abs(*offset) < 2.5;
+}
+
+/// "lengthy-word-1 lengthy-word-2 ...": a context span of these is many lines high.
+inline QString long_numbered_words(int count)
+{
+    QStringList words;
+    for (int i = 1; i <= count; ++i)
+        words << QStringLiteral("lengthy-word-%1").arg(i);
+    return words.join(QLatin1Char(' '));
+}
+
+/// numbered words "w1 w2 ... wN".
+inline QString numbered_words(int count)
+{
+    QStringList words;
+    for (int i = 1; i <= count; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace zelvo

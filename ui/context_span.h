@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/tokenizer.h"
+
+#include <QString>
+
+namespace zelvo {
+
+/// Tokens shown on each side of the current token in the context text.
+inline constexpr int CONTEXT_WORD_RADIUS = 48;
+
+/// The context text around one token: the tokens from index - 48 to index + 48 (fewer at
+/// either end) joined by single blanks, and where the current token lies in it.
+struct ContextSpan
+{
+    QString text;
+    qsizetype current_utf16 = 0;        ///< start of the current token in text, UTF-16 units
+    qsizetype current_utf16_length = 0; ///< its length in UTF-16 units
+    qsizetype current_start = 0;        ///< start of the current token in text, in characters
+    qsizetype current_end = 0;          ///< end of the current token (excluded), in characters
+};
+
+/// The span around index, which is first held to 0 .. size - 1. An empty list gives an
+/// empty span.
+ContextSpan context_span(const WordList &words, qsizetype index);
+
+} // namespace zelvo

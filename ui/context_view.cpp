@@ -1,0 +1,105 @@
+#include "context_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelvo {
+
+namespace {
+constexpr int MARGIN_X = 10;
+constexpr int MARGIN_Y = 8;
+constexpr int MAX_CENTRING_PASSES = 40;
+constexpr double CENTRED_WITHIN_PX = 2.5;
+} // namespace
+
+ContextView::ContextView(const QFont &font, QWidget *parent) : TextArea(parent)
+{
+    setFont(font);
+    document()->setDefaultFont(font);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WordWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
+    set_colours(QColor(0x22, 0x22, 0x22), QColor(0xc8, 0xc8, 0xc8));
+
+    QFont bold = font;
+    bold.setBold(true);
+    m_current.setForeground(QColor(0x7e, 0xcb, 0xff));
+    m_current.setFont(bold);
+}
+
+void ContextView::set_lines(int lines)
+{
+    const QFontMetricsF metrics(font());
+    const int text_height = int(std::ceil(lines * metrics.lineSpacing()));
+    setFixedHeight(text_height + 2 * MARGIN_Y + 2 * frameWidth());
+}
+
+void ContextView::show_span(const ContextSpan &span)
+{
+    const QStringView text(span.text);
+    rewrite(text.first(span.current_utf16),
+            text.sliced(span.current_utf16, span.current_utf16_length),
+            text.sliced(span.current_utf16 + span.current_utf16_length), m_current);
+    m_tag = TagRange{int(span.current_utf16), int(span.current_utf16_length)};
+}
+
+void ContextView::clear_span()
+{
+    erase();
+    m_tag.reset();
+}
+
+void ContextView::finish_layout()
+{
+    // Asking for the size lays out whatever the document has left for later; the scroll
+    // range is then fitted to it, as the area itself would do on its next size report.
+    const QSizeF size = document()->documentLayout()->documentSize();
+    QScrollBar *bar = verticalScrollBar();
+    const int page = viewport()->height();
+    bar->setRange(0, std::max(0, int(std::ceil(size.height())) - page));
+    bar->setPageStep(page);
+}
+
+std::optional<double> ContextView::tag_offset_from_middle()
+{
+    if (!m_tag)
+        return std::nullopt;
+    QTextCursor at(document());
+    at.setPosition(std::min(m_tag->start, document()->characterCount() - 1));
+    // The box of the character, relative to the area's top-left corner (border included).
+    const QRect box = cursorRect(at).translated(viewport()->pos());
+    const double area_height = std::max(1, height());
+    return box.y() + box.height() / 2.0 - area_height / 2.0;
+}
+
+void ContextView::center_on_tag()
+{
+    if (!m_tag)
+        return;
+    const WritableScope writable(*this);
+    finish_layout();
+    QScrollBar *bar = verticalScrollBar();
+    for (int pass = 0; pass < MAX_CENTRING_PASSES; ++pass) {
+        const double delta = *tag_offset_from_middle();
+        if (std::abs(delta) < CENTRED_WITHIN_PX)
+            return;
+        const int before = bar->value();
+        bar->setValue(before + int(std::nearbyint(delta)));
+        // At either end of the text the view cannot move further; more passes would only
+        // measure the same distance again.
+        if (bar->value() == before)
+            return;
+    }
+}
+
+} // namespace zelvo
