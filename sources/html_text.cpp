@@ -1,0 +1,196 @@
+#include "sources/loaders.h"
+#include "sources/utf8.h"
+
+#include "core/tokenizer.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zelvo {
+namespace {
+
+bool is_dropped_element(const char *name)
+{
+    // The HTML parser gives element names in lower case.
+    return name && (std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0 ||
+                    std::strcmp(name, "noscript") == 0);
+}
+
+/// Appends the text piece stripped of white space at both ends (the same white space that
+/// separates words), after a line feed unless it is the first; empty pieces add nothing.
+void append_stripped(std::string &out, const unsigned char *begin, const unsigned char *end)
+{
+    // libxml2 hands over well-formed UTF-8.
+    while (begin < end) {
+        const Utf8Step step = read_utf8(begin, end);
+        if (!is_token_space(step.code_point))
+            break;
+        begin += step.length;
+    }
+    while (end > begin) {
+        const unsigned char *lead = end - 1;
+        while (lead > begin && (*lead & 0xC0) == 0x80)
+            --lead;
+        if (!is_token_space(read_utf8(lead, end).code_point))
+            break;
+        end = lead;
+    }
+    if (begin == end)
+        return;
+    if (!out.empty())
+        out += '\n';
+    out.append(reinterpret_cast<const char *>(begin), std::size_t(end - begin));
+}
+
+bool starts_with_byte_order_mark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") ||
+           bytes.startsWith("\xFF\xFE");
+}
+
+/// True when the bytes hold something beyond ASCII and all of them are well-formed UTF-8.
+bool is_utf8_beyond_ascii(QByteArrayView bytes)
+{
+    const auto beyond = std::find_if(bytes.begin(), bytes.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return beyond != bytes.end() && is_well_formed_utf8(bytes.sliced(beyond - bytes.begin()));
+}
+
+void ignore_message(void *, const char *, ...) {}
+
+/// Gathers the text while the parser reads: what the parser would put into one text node of
+/// the document tree (a run of character data between two tags, comments or instructions;
+/// a doctype belongs to the document, not to the element, and does not end the run) becomes
+/// one piece. Elements to drop and all they hold are skipped as they are read, which
+/// gives the same text as building the tree and removing them, at a third of the cost.
+struct TextCollector
+{
+    std::string text;
+    std::string piece;
+    int open_elements = 0;
+    int hidden_depth = 0;
+
+    void flush()
+    {
+        append_stripped(text, reinterpret_cast<const unsigned char *>(piece.data()),
+                        reinterpret_cast<const unsigned char *>(piece.data() + piece.size()));
+        piece.clear();
+    }
+
+    static TextCollector &of(void *context)
+    {
+        return *static_cast<TextCollector *>(static_cast<htmlParserCtxt *>(context)->_private);
+    }
+    static void on_start(void *context, const xmlChar *name, const xmlChar **)
+    {
+        TextCollector &c = of(context);
+        c.flush();
+        ++c.open_elements;
+        if (c.hidden_depth > 0 || is_dropped_element(reinterpret_cast<const char *>(name)))
+            ++c.hidden_depth;
+    }
+    static void on_end(void *context, const xmlChar *)
+    {
+        TextCollector &c = of(context);
+        c.flush();
+        if (c.open_elements > 0)
+            --c.open_elements;
+        if (c.hidden_depth > 0)
+            --c.hidden_depth;
+    }
+    static void on_text(void *context, const xmlChar *text, int length)
+    {
+        // Character data outside every element has no place in the tree and is dropped there.
+        TextCollector &c = of(context);
+        if (c.open_elements > 0 && c.hidden_depth == 0)
+            c.piece.append(reinterpret_cast<const char *>(text), std::size_t(length));
+    }
+    static void on_other_node(void *context, const xmlChar *, const xmlChar *)
+    {
+        of(context).flush();
+    }
+    static void on_comment(void *context, const xmlChar *) { of(context).flush(); }
+};
+
+struct ContextDeleter
+{
+    void operator()(htmlParserCtxt *context) const { htmlFreeParserCtxt(context); }
+};
+
+/// Parses the bytes in the given encoding (none: the parser finds it) and gives the text.
+std::optional<std::string> parse_text(htmlParserCtxt *context, QByteArrayView html,
+                                      const char *encoding)
+{
+    // No tree is built: only these events are handled.
+    htmlSAXHandler events{};
+    events.startElement = TextCollector::on_start;
+    events.endElement = TextCollector::on_end;
+    events.characters = TextCollector::on_text;
+    events.ignorableWhitespace = TextCollector::on_text;
+    events.cdataBlock = TextCollector::on_text;
+    events.comment = TextCollector::on_comment;
+    events.processingInstruction = TextCollector::on_other_node;
+    *context->sax = events;
+    TextCollector collector;
+    context->_private = &collector;
+    htmlCtxtReadMemory(context, html.data(), int(html.size()), nullptr, encoding,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                           HTML_PARSE_NOWARNING);
+    context->_private = nullptr;
+    if (context->errNo == XML_ERR_NO_MEMORY)
+        return std::nullopt;
+    collector.flush();
+    return std::move(collector.text);
+}
+
+} // namespace
+
+LoadResult html_to_text(QByteArrayView html)
+{
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+    if (html.size() > INT_MAX)
+        return LoadResult::failure(
+            QStringLiteral("The page is too large to be read (%1 bytes).").arg(html.size()));
+
+    // Messages that have no parser context (encoding conversion) would go to the console;
+    // this thread's generic handler keeps them quiet for the length of the parse.
+    const xmlGenericErrorFunc old_handler = xmlGenericError;
+    void *const old_context = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, ignore_message);
+    struct RestoreHandler
+    {
+        xmlGenericErrorFunc handler;
+        void *context;
+        ~RestoreHandler() { xmlSetGenericErrorFunc(context, handler); }
+    } restore{old_handler, old_context};
+
+    const std::unique_ptr<htmlParserCtxt, ContextDeleter> context(htmlNewParserCtxt());
+    if (!context || !context->sax)
+        return LoadResult::failure(QStringLiteral("Out of memory while reading the page."));
+    // The encoding is found from the bytes. Bytes beyond ASCII that are all well-formed UTF-8
+    // are UTF-8: text in a legacy encoding practically never forms such sequences, and the
+    // parser alone would read them as Latin-1 when no meta tag precedes the first of them.
+    // Otherwise the parser finds the encoding from a byte-order mark or a meta tag, and
+    // falls back to Latin-1.
+    const bool utf8 = !starts_with_byte_order_mark(html) && is_utf8_beyond_ascii(html);
+    const std::optional<std::string> text =
+        parse_text(context.get(), html, utf8 ? "UTF-8" : nullptr);
+    if (!text) {
+        const xmlError *error = xmlCtxtGetLastError(context.get());
+        const QString message =
+            error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+        return LoadResult::failure(
+            message.isEmpty() ? QStringLiteral("The page could not be read as HTML.") : message);
+    }
+    return LoadResult::success(QString::fromUtf8(*text));
+}
+
+} // namespace zelvo

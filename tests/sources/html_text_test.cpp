@@ -1,0 +1,109 @@
+#include "print_qstring.h"
+#include "sources/loaders.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvo {
+namespace {
+
+QString text_of(QByteArrayView html)
+{
+    const LoadResult r = html_to_text(html);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    return r.text.value_or(QStringLiteral("<failed>"));
+}
+
+TEST(HtmlToText, PiecesInDocumentOrder_StrippedAndJoinedByLineFeeds)
+{
+    EXPECT_EQ(
+        text_of("<html><head><title> The title </title></head><body>\n"
+                "<h1>Head</h1>\n  <p>Para <i>one</i>.</p>\n\n<ul><li>a  b</li></ul></body></html>"),
+        QStringLiteral("The title\nHead\nPara\none\n.\na  b"));
+}
+
+TEST(HtmlToText, ScriptStyleNoscript_DroppedWithAllTheyHold_TailsKept)
+{
+    EXPECT_EQ(
+        text_of("<p>before<SCRIPT type=x>if (a < b) { x = '</p>'; }</SCRIPT>after</p>"
+                "<style>p::after { content: 'styled' }</style>"
+                "<noscript><div><p>deep <b>inside</b></p><script>s()</script></div></noscript>"
+                "<Style>x{}</Style>end"),
+        QStringLiteral("before\nafter\nend"));
+}
+
+TEST(HtmlToText, CommentsAndDeclarations_NeverCount)
+{
+    EXPECT_EQ(text_of("<!DOCTYPE html><!-- top --><p>a<!-- inner -->b</p><?pi data?>"),
+              QStringLiteral("a\nb"));
+}
+
+TEST(HtmlToText, OnlyTagsCommentsAndInstructionsEndAPiece)
+{
+    // An entity, a stray end tag and a doctype out of place leave the text in one piece.
+    EXPECT_EQ(text_of("<p>one &amp; two</span> three<!DOCTYPE html> four<!-- x -->five</p>"),
+              QStringLiteral("one & two three four\nfive"));
+}
+
+TEST(HtmlToText, EntitiesAreDecoded)
+{
+    EXPECT_EQ(text_of("<p>Tom &amp; Jerry &lt;3 &eacute;t&#233; &#x1F422;</p>"),
+              QStringLiteral("Tom & Jerry <3 été \U0001F422"));
+}
+
+TEST(HtmlToText, WhiteSpaceOfEveryKind_IsStrippedAtTheEnds)
+{
+    // No-break space, ideographic space, line separator: all separate words, so all are stripped.
+    EXPECT_EQ(
+        text_of("<p>&nbsp;</p><p>\xE3\x80\x80word\xE2\x80\xA8</p><p>&nbsp;x&nbsp;y&nbsp;</p>"),
+        QStringLiteral("word\nx\u00A0y"));
+}
+
+TEST(HtmlToText, EncodingFromByteOrderMarkOrMeta_ElseUtf8)
+{
+    EXPECT_EQ(text_of("\xEF\xBB\xBF<p>\xC5\xBD"
+                      "elva</p>"),
+              QStringLiteral("Želva"));
+    EXPECT_EQ(text_of("<p>\xC5\xBD"
+                      "elva</p>"),
+              QStringLiteral("Želva"));
+    EXPECT_EQ(text_of("<meta charset=iso-8859-2><p>\xAE"
+                      "elva</p>"),
+              QStringLiteral("Želva"));
+    // A title before the meta tag that names UTF-8.
+    EXPECT_EQ(text_of("<title>\xC5\xBD"
+                      "elva</title><meta charset=utf-8>"),
+              QStringLiteral("Želva"));
+    const char16_t utf16[] = u"\uFEFF<p>\u017Delva</p>";
+    EXPECT_EQ(text_of(QByteArrayView(reinterpret_cast<const char *>(utf16), sizeof utf16 - 2)),
+              QStringLiteral("Želva"));
+}
+
+TEST(HtmlToText, EmptyOrMarkupOnly_GivesTheEmptyText)
+{
+    EXPECT_EQ(text_of(""), QString());
+    EXPECT_EQ(text_of("   \n "), QString());
+    EXPECT_EQ(text_of("<html><body><br><img src=x></body></html>"), QString());
+}
+
+TEST(HtmlToText, NotHtmlAtAll_IsReadAsText)
+{
+    EXPECT_EQ(text_of("plain words\nand more"), QStringLiteral("plain words\nand more"));
+    EXPECT_EQ(text_of("{\"json\": [1, 2]}"), QStringLiteral("{\"json\": [1, 2]}"));
+}
+
+TEST(HtmlToText, DeepNesting_IsReadWhole)
+{
+    QByteArray html;
+    for (int i = 0; i < 100000; ++i)
+        html += "<div><noscript>hidden</noscript>";
+    html += "deep";
+    EXPECT_EQ(text_of(html), QStringLiteral("deep"));
+}
+
+TEST(HtmlToText, UndeclaredBytesThatAreNoUtf8_AreReadAsLatin1)
+{
+    EXPECT_EQ(text_of("<p>caf\xE9</p>"), QStringLiteral("café"));
+}
+
+} // namespace
+} // namespace zelvo

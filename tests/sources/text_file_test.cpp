@@ -1,0 +1,182 @@
+#include "print_qstring.h"
+#include "sources/loaders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
+#include <unistd.h>
+
+namespace zelvo {
+namespace {
+
+QString decoded(const char *bytes, qsizetype size = -1)
+{
+    return decode_text_file(QByteArrayView(bytes, size < 0 ? qsizetype(std::strlen(bytes)) : size));
+}
+
+TEST(DecodeTextFile, ByteOrderMark_DroppedOnlyAtTheVeryStart)
+{
+    EXPECT_EQ(decoded("\xEF\xBB\xBFHello"), QStringLiteral("Hello"));
+    EXPECT_EQ(decoded("\xEF\xBB\xBF"), QString());
+    EXPECT_EQ(decoded("\xEF\xBB\xBF\xEF\xBB\xBFx"), QStringLiteral("\uFEFFx"));
+    EXPECT_EQ(decoded("one\xEF\xBB\xBFtwo"), QStringLiteral("one\uFEFFtwo"));
+    EXPECT_EQ(decoded(" \xEF\xBB\xBF"), QStringLiteral(" \uFEFF"));
+}
+
+TEST(DecodeTextFile, Latin1Cafe_GivesOneReplacementCharacter)
+{
+    const QString text = decoded("caf\xE9");
+    EXPECT_EQ(text, QStringLiteral("caf\uFFFD"));
+    EXPECT_EQ(text.size(), 4);
+}
+
+TEST(DecodeTextFile, IllFormedBytes_OneReplacementPerMaximalSubpart)
+{
+    struct Case
+    {
+        const char *bytes;
+        const char16_t *text;
+    };
+    const Case cases[] = {
+        // The Unicode Standard's own example (chapter 3, "U+FFFD Substitution of Maximal
+        // Subparts").
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong lead bytes are never valid
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},           // overlong three-byte form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
+        {"\xF5\x80", u"\uFFFD\uFFFD"},
+        {"\xFF", u"\uFFFD"},
+        {"\xE2\x82", u"\uFFFD"},   // cut short at the end
+        {"\xE2\x82x", u"\uFFFDx"}, // cut short by another character
+        {"\xF0\x9F\x98", u"\uFFFD"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9", u"\u20AC \U0001F600 \u00E9"}, // well formed
+        {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", u"\uFFFF\U0010FFFF"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decoded(c.bytes), QString::fromUtf16(c.text)) << c.bytes;
+}
+
+TEST(DecodeTextFile, LineEnds_CrLfAndLoneCrBecomeLf)
+{
+    EXPECT_EQ(decoded("a\r\nb\rc\nd\r\n\r\ne\r"), QStringLiteral("a\nb\nc\nd\n\ne\n"));
+    EXPECT_EQ(decoded("\r\r\n\n"), QStringLiteral("\n\n\n"));
+    EXPECT_EQ(decoded("\xE2\r\n"), QStringLiteral("\uFFFD\n"));
+}
+
+TEST(DecodeTextFile, NulBytes_AreKept)
+{
+    EXPECT_EQ(decoded("a\0b", 3), QString::fromUtf16(u"a\0b", 3));
+}
+
+class ReadTextFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString write(const QString &name, QByteArrayView bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), bytes.size());
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+std::string failure(const QString &path, int error_number)
+{
+    return path.toStdString() + ": " + std::generic_category().message(error_number);
+}
+
+TEST_F(ReadTextFile, Utf8WithByteOrderMark_ReadsTheTextAfterIt)
+{
+    const LoadResult r =
+        read_text_file(write(QStringLiteral("bom.txt"), "\xEF\xBB\xBFŽelva\xEF\xBB\xBF plave."));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(*r.text, QStringLiteral("Želva\uFEFF plave."));
+}
+
+TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
+{
+    const LoadResult r = read_text_file(write(QStringLiteral("latin1.txt"), "caf\xE9"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(*r.text, QStringLiteral("caf\uFFFD"));
+}
+
+TEST_F(ReadTextFile, CrLfAndLf_GiveTheSameText)
+{
+    const LoadResult crlf =
+        read_text_file(write(QStringLiteral("crlf.txt"), "One line.\r\nTwo lines.\r\n"));
+    const LoadResult lf =
+        read_text_file(write(QStringLiteral("lf.txt"), "One line.\nTwo lines.\n"));
+    ASSERT_TRUE(crlf.ok() && lf.ok());
+    EXPECT_EQ(*crlf.text, *lf.text);
+    EXPECT_EQ(*lf.text, QStringLiteral("One line.\nTwo lines.\n"));
+}
+
+TEST_F(ReadTextFile, EmptyFile_GivesTheEmptyText)
+{
+    const LoadResult r = read_text_file(write(QStringLiteral("empty.txt"), ""));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(*r.text, QString());
+}
+
+TEST_F(ReadTextFile, LargeFile_IsReadWhole)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    const LoadResult r = read_text_file(write(QStringLiteral("large.txt"), bytes));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(*r.text,
+              QString::fromLatin1(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+TEST_F(ReadTextFile, MissingFile_FailsWithTheSystemsMessage)
+{
+    const QString path = dir.filePath(QStringLiteral("deleted.txt"));
+    const LoadResult r = read_text_file(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error.toStdString(), failure(path, ENOENT));
+}
+
+TEST_F(ReadTextFile, Folder_FailsWithTheSystemsMessage)
+{
+    const LoadResult r = read_text_file(dir.path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error.toStdString(), failure(dir.path(), EISDIR));
+}
+
+TEST_F(ReadTextFile, DeniedAccess_FailsWithTheSystemsMessage)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file, so access cannot be denied here";
+    const QString path = write(QStringLiteral("private.txt"), "secret");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
+    const LoadResult r = read_text_file(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error.toStdString(), failure(path, EACCES));
+}
+
+#ifdef __linux__
+TEST_F(ReadTextFile, ReadError_FailsWithTheSystemsMessage)
+{
+    // Opening a process's memory succeeds; reading it from address 0, which is never mapped,
+    // fails with an input/output error, for root as well.
+    const QString path = QStringLiteral("/proc/self/mem");
+    const LoadResult r = read_text_file(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error.toStdString(), failure(path, EIO));
+}
+#endif
+
+} // namespace
+} // namespace zelvo

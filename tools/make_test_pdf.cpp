@@ -1,0 +1,93 @@
+#include "tools/make_test_pdf.h"
+
+#include <cstdio>
+
+namespace zelvo::test_pdf {
+namespace {
+
+// A PDF literal string: parentheses and backslashes escaped, bytes outside ASCII as octal.
+std::string literal(const std::string &text)
+{
+    std::string out = "(";
+    for (const unsigned char c : text) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\%03o", unsigned(c));
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + ")";
+}
+
+std::string page_content(const Page &page)
+{
+    std::string s;
+    if (page.image)
+        s += "q 200 0 0 200 206 296 cm /Im1 Do Q\n";
+    if (!page.lines.empty()) {
+        s += "BT /F1 11 Tf 14 TL 54 750 Td\n";
+        for (std::size_t i = 0; i < page.lines.size(); ++i)
+            s += (i ? "T* " : "") + literal(page.lines[i]) + " Tj\n";
+        s += "ET\n";
+    }
+    return s;
+}
+
+std::string stream_object(const std::string &dict_entries, const std::string &data)
+{
+    return "<< " + dict_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+           data + "\nendstream";
+}
+
+} // namespace
+
+std::string make_test_pdf(const std::vector<Page> &pages)
+{
+    // Objects 1 catalog, 2 page tree, 3 font, 4 picture; then a page and its content per page.
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        kids += (i ? " " : "") + std::to_string(5 + 2 * i) + " 0 R";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      std::to_string(pages.size()) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                      "/Encoding /WinAnsiEncoding >>");
+    std::string pixels;
+    for (int i = 0; i < 64; ++i)
+        pixels += char(0x40 + 2 * i);
+    objects.push_back(stream_object("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                                    "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                    pixels));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                          "/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >> >> "
+                          "/Contents " +
+                          std::to_string(6 + 2 * i) + " 0 R >>");
+        objects.push_back(stream_object("", page_content(pages[i])));
+    }
+
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (const std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace zelvo::test_pdf

@@ -1,0 +1,23 @@
+#pragma once
+
+// A tiny writer of PDF documents for the tests and the benchmark, so that every PDF they
+// read is made by the project itself. Not part of the program.
+
+#include <string>
+#include <vector>
+
+namespace zelvo::test_pdf {
+
+struct Page
+{
+    /// One text line each, in Helvetica; bytes are WinAnsi (Latin-1 for letters like é).
+    std::vector<std::string> lines;
+    /// Also draw a small grey picture, which carries no text.
+    bool image = false;
+};
+
+/// A complete PDF 1.4 document with one page per entry, in order, and a correct cross-reference
+/// table. An empty list gives a document whose page tree has no pages.
+std::string make_test_pdf(const std::vector<Page> &pages);
+
+} // namespace zelvo::test_pdf
