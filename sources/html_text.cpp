@@ -3,6 +3,8 @@
 
 #include "core/tokenizer.h"
 
+#include <QStringDecoder>
+
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>
 
@@ -190,7 +192,9 @@ LoadResult html_to_text(QByteArrayView html)
         return LoadResult::failure(
             message.isEmpty() ? QStringLiteral("The page could not be read as HTML.") : message);
     }
-    return LoadResult::success(QString::fromUtf8(*text));
+    // QString::fromUtf8 would drop a U+FEFF at the very start; the page's text keeps it.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return LoadResult::success(decode(QByteArrayView(*text)));
 }
 
 } // namespace zelvo

@@ -78,6 +78,12 @@ TEST(HtmlToText, EncodingFromByteOrderMarkOrMeta_ElseUtf8)
               QStringLiteral("Želva"));
 }
 
+TEST(HtmlToText, ZeroWidthNoBreakSpaceAtTheStart_IsKept)
+{
+    // Not white space, so not stripped; and not a byte-order mark of the text either.
+    EXPECT_EQ(text_of("<p>\xEF\xBB\xBF word</p>"), QStringLiteral("\uFEFF word"));
+}
+
 TEST(HtmlToText, EmptyOrMarkupOnly_GivesTheEmptyText)
 {
     EXPECT_EQ(text_of(""), QString());

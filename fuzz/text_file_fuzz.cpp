@@ -1,0 +1,27 @@
+// Text-file bytes of any kind decode to valid UTF-16 with no carriage return left; bytes that
+// are already clean UTF-8 come through unchanged.
+#include "fuzz_input.h"
+#include "sources/loaders.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zelvo;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = decode_text_file(bytes);
+    FUZZ_CHECK(text.isValidUtf16());
+    FUZZ_CHECK(!text.contains(u'\r'));
+
+    const bool clean = !bytes.contains('\r') && !bytes.startsWith("\xEF\xBB\xBF");
+    if (clean) {
+        const QString direct = QString::fromUtf8(bytes);
+        if (direct.toUtf8() == bytes) // well-formed: nothing was replaced
+            FUZZ_CHECK(text == direct);
+    }
+    return 0;
+}
