@@ -1,6 +1,7 @@
 // The reader state: prepare, play, pause, step, seek, restart and the tick.
 #include "app/rsvp_app.h"
 
+#include "app/flag_guard.h"
 #include "core/pacing.h"
 #include "ui/dialogs.h"
 #include "ui/real_slider.h"
@@ -16,19 +17,6 @@
 namespace zelvo {
 
 namespace {
-
-// Sets a flag for the lifetime of the guard and clears it on every way out.
-class FlagGuard
-{
-public:
-    explicit FlagGuard(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // The paste area's whole text, character for character. toPlainText() would also turn
 // no-break spaces into blanks and line separators into line feeds, which would change the

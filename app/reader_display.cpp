@@ -1,6 +1,7 @@
 // The word display and the context panel: what is shown whenever the position changes.
 #include "app/rsvp_app.h"
 
+#include "app/flag_guard.h"
 #include "core/pivot.h"
 #include "persistence/prefs_store.h"
 #include "ui/context_span.h"
@@ -27,9 +28,8 @@ void RSVPApp::_show_current_word()
     _index = std::clamp<qsizetype>(_index, 0, _words.size() - 1);
     word_text->show_line(pivot_for_word(_words[_index]));
     {
-        _progress_suppress = true;
+        const FlagGuard suppress(_progress_suppress);
         progress_scale->set_value(double(_index + 1));
-        _progress_suppress = false;
     }
     _update_context_display();
 }

@@ -1,0 +1,356 @@
+// Benchmarks of the real main window; prints "name: value" lines and asserts nothing.
+//
+// Runs under the offscreen platform; when Xvfb is installed it then starts its own server
+// and runs again in a child under the xcb platform, whose lines end in "_xvfb".
+#include "app/rsvp_app.h"
+#include "ui/real_slider.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double micros_since(clock_type::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(clock_type::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::ceil(p / 100.0 * double(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+QString g_suffix; // "" under offscreen, "_xvfb" in the Xvfb child
+
+void print(const char *name, double value, int decimals = 1)
+{
+    std::printf("%s%s: %.*f\n", name, qPrintable(g_suffix), decimals, value);
+    std::fflush(stdout);
+}
+
+// A reproducible text of `words` words: lengths 1 to 9, some punctuation and numbers.
+QString make_text(int words)
+{
+    QString text;
+    text.reserve(qsizetype(words) * 7);
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            text.append(next() % 23 == 0 ? QLatin1Char('\n') : QLatin1Char(' '));
+        const std::uint32_t kind = next() % 50;
+        if (kind == 0) {
+            text.append(QString::number(next() % 100000));
+            continue;
+        }
+        const int length = 1 + int(next() % 9);
+        for (int k = 0; k < length; ++k)
+            text.append(QChar(u'a' + char16_t(next() % 26)));
+        if (kind < 4)
+            text.append(QLatin1Char('.'));
+        else if (kind < 8)
+            text.append(QLatin1Char(','));
+    }
+    return text;
+}
+
+// Runs the idle callbacks that the last update queued (the centring), and nothing else.
+void run_idle_callbacks()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+std::vector<double> time_updates(zelvo::RSVPApp &app, qsizetype first, int count)
+{
+    std::vector<double> times;
+    times.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+        const auto start = clock_type::now();
+        app._index = first + k;
+        app._show_current_word();
+        run_idle_callbacks();
+        times.push_back(micros_since(start));
+    }
+    return times;
+}
+
+void prepare_text(zelvo::RSVPApp &app, const QString &text)
+{
+    app.text_in->setPlainText(text);
+    app.prepare_button->click();
+    run_idle_callbacks();
+}
+
+void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
+{
+    constexpr int BIG = 1'700'000;
+    constexpr int SAMPLES = 400;
+    const QString big = make_text(BIG);
+    app.text_in->setPlainText(big);
+    QCoreApplication::processEvents();
+
+    if (std::getenv("ZELVO_BENCH_UPDATES_ONLY"))
+        std::printf("(updates only)\n");
+    const auto start = clock_type::now();
+    app.prepare_button->click();
+    const double prepare_ms = micros_since(start) / 1000.0;
+    const bool ready = app.status->text().startsWith(QLatin1String("Ready:"));
+    run_idle_callbacks();
+    print("prepare_10mb_bytes", double(big.toUtf8().size()), 0);
+    print("prepare_10mb_ms", ready ? prepare_ms : -1);
+
+    const qsizetype n = app._words.size();
+    std::vector<double> big_times;
+    const struct
+    {
+        const char *name;
+        qsizetype first;
+    } regions[] = {{"word_update_us_p99_start", 0},
+                   {"word_update_us_p99_middle", n / 2},
+                   {"word_update_us_p99_end", n - SAMPLES}};
+    for (const auto &region : regions) {
+        const auto part = time_updates(app, region.first, SAMPLES);
+        print(region.name, percentile(part, 99));
+        big_times.insert(big_times.end(), part.begin(), part.end());
+    }
+    const double big_median = percentile(big_times, 50);
+    print("word_update_words", double(n), 0);
+    print("word_update_us_median", big_median);
+    print("word_update_us_p99", percentile(big_times, 99));
+
+    prepare_text(app, make_text(100));
+    std::vector<double> small_times;
+    for (int round = 0; round < 3 * SAMPLES / 100; ++round) {
+        const auto part = time_updates(app, 0, 100);
+        small_times.insert(small_times.end(), part.begin(), part.end());
+    }
+    const double small_median = percentile(small_times, 50);
+    print("word_update_us_median_100_words", small_median);
+    print("word_update_growth", big_median / small_median, 3);
+}
+
+// Times real playback: for each tick, the time from the timer's arming (after the update)
+// to its firing, against the delay it was armed with.
+class TickRecorder : public QObject
+{
+public:
+    explicit TickRecorder(zelvo::RSVPApp &app) : m_app(app)
+    {
+        app._tick_timer->installEventFilter(this);
+        // Connected after the window's own connection: runs once the tick has re-armed.
+        connect(app._tick_timer, &QTimer::timeout, this, [this] { armed(); });
+    }
+
+    void armed()
+    {
+        if (m_app._tick_timer->isActive()) {
+            m_armed_at = clock_type::now();
+            m_delay_ms = m_app._tick_timer->interval();
+        }
+    }
+
+    std::vector<double> errors_ms;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer && m_delay_ms >= 0) {
+            const double waited = micros_since(m_armed_at) / 1000.0;
+            errors_ms.push_back(std::abs(waited - m_delay_ms));
+            m_delay_ms = -1;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    zelvo::RSVPApp &m_app;
+    clock_type::time_point m_armed_at;
+    int m_delay_ms = -1;
+};
+
+void bench_tick_error(zelvo::RSVPApp &app)
+{
+    QStringList words;
+    for (int i = 0; i < 500; ++i)
+        words << QStringLiteral("word%1").arg(QChar(u'a' + i % 26));
+    prepare_text(app, words.join(QLatin1Char(' ')));
+    app.wpm_scale->set_value(900);
+    QCoreApplication::processEvents();
+
+    TickRecorder recorder(app);
+    app.play_button->click();
+    recorder.armed();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!app._playing)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    print("tick_count", double(recorder.errors_ms.size()), 0);
+    print("tick_error_ms_median", percentile(recorder.errors_ms, 50), 3);
+    print("tick_error_ms_p99", percentile(recorder.errors_ms, 99), 3);
+}
+
+// --- start-up: a child process that shows the window and reports once it is exposed ---
+
+int startup_child(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    zelvo::RSVPApp window;
+    window.winId(); // creates the native window, so its expose event can be watched
+    struct ExposeWatch : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+                // Reported after the repaint that this expose event starts.
+                QTimer::singleShot(0, [] {
+                    std::printf("shown\n");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            }
+            return false;
+        }
+    } watch;
+    window.windowHandle()->installEventFilter(&watch);
+    window.show();
+    return application.exec();
+}
+
+void bench_startup(const QString &self)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        QProcess child;
+        const auto start = clock_type::now();
+        child.start(self, {QStringLiteral("--startup-child")});
+        QDeadlineTimer deadline(20000);
+        QByteArray out;
+        while (!out.contains("shown") && !deadline.hasExpired() &&
+               (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0)) {
+            child.waitForReadyRead(50);
+            out += child.readAllStandardOutput();
+        }
+        if (out.contains("shown"))
+            times.push_back(micros_since(start) / 1000.0);
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    print("startup_ms", times.empty() ? -1 : percentile(times, 50));
+}
+
+int run_benchmarks(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    {
+        zelvo::RSVPApp window;
+        window.show();
+        QCoreApplication::processEvents();
+        bench_word_updates_and_prepare(window);
+        if (std::getenv("ZELVO_BENCH_UPDATES_ONLY"))
+            return 0;
+        bench_tick_error(window);
+    }
+    bench_startup(QCoreApplication::applicationFilePath());
+    return 0;
+}
+
+// Starts Xvfb on a display it picks itself and runs the benchmarks again under xcb.
+void run_under_xvfb(const QString &self)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        std::printf("xvfb: not installed, skipped\n");
+        return;
+    }
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QByteArray number;
+    QDeadlineTimer deadline(10000);
+    while (!number.contains('\n') && !deadline.hasExpired() &&
+           server.state() != QProcess::NotRunning) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        std::printf("xvfb: did not start, skipped\n");
+        server.kill();
+        server.waitForFinished(3000);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"),
+               QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(self, {QStringLiteral("--xvfb-child")});
+    child.waitForFinished(600000);
+    server.terminate();
+    if (!server.waitForFinished(3000))
+        server.kill();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // The window reads (and may write) its preferences file: keep it in a temporary home.
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("ZELVO_BENCH_HOME")) {
+        qputenv("ZELVO_BENCH_HOME", home.path().toUtf8());
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    }
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    if (mode == "--startup-child")
+        return startup_child(argc, argv);
+    if (mode == "--xvfb-child") {
+        g_suffix = QStringLiteral("_xvfb");
+        return run_benchmarks(argc, argv);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int status = run_benchmarks(argc, argv);
+    if (mode != "--no-xvfb") {
+        // Under the offscreen platform still, for the path of this program.
+        QCoreApplication app(argc, argv);
+        run_under_xvfb(QCoreApplication::applicationFilePath());
+    }
+    return status;
+}
