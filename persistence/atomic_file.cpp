@@ -1,0 +1,172 @@
+#include "persistence/atomic_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+bool flush_to_disk(int fd)
+{
+#ifdef __APPLE__
+    // On macOS fsync leaves the data in the drive's cache; F_FULLFSYNC does not.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return true;
+#endif
+    return ::fsync(fd) == 0;
+}
+
+// Makes a rename or a new name in the folder durable; best effort.
+void flush_directory(const fs::path &dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+fs::path folder_of(const fs::path &path)
+{
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+enum class Created { written, name_taken, failed };
+
+// Creates a file under a name that must be new, writes bytes and flushes them to disk. A file
+// that could not be written whole is removed again.
+Created create_and_write(const fs::path &path, std::string_view bytes, const mode_t *mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? Created::name_taken : Created::failed;
+    if (mode)
+        ::fchmod(fd, *mode); // cosmetic: a failure here loses nothing
+    bool ok = write_all(fd, bytes) && flush_to_disk(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok ? Created::written : Created::failed;
+}
+
+std::string temporary_suffix()
+{
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(static_cast<unsigned long long>(now) % 1'000'000'007ULL);
+}
+
+} // namespace
+
+FileContent read_whole_file(const fs::path &path)
+{
+    FileContent content;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        content.state = (errno == ENOENT || errno == ENOTDIR) ? FileContent::State::absent
+                                                              : FileContent::State::unreadable;
+        return content;
+    }
+    content.state = FileContent::State::read;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        content.bytes.reserve(std::size_t(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            content.state = FileContent::State::unreadable; // a directory, an I/O error
+            content.bytes.clear();
+            break;
+        }
+        content.bytes.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return content;
+}
+
+bool write_file_atomically(const fs::path &target_path, std::string_view bytes)
+{
+    std::error_code error;
+    fs::path target = target_path;
+    // Renaming over a symbolic link would replace the link, not the file it points to.
+    if (fs::is_symlink(target, error)) {
+        target = fs::weakly_canonical(target, error);
+        if (error)
+            return false;
+    }
+    struct stat info;
+    const bool existed = ::stat(target.c_str(), &info) == 0;
+    const mode_t mode = existed ? mode_t(info.st_mode & 07777) : 0;
+
+    const fs::path folder = folder_of(target);
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path temporary = folder / (prefix + temporary_suffix());
+        const Created created = create_and_write(temporary, bytes, existed ? &mode : nullptr);
+        if (created == Created::name_taken)
+            continue;
+        if (created == Created::failed)
+            return false;
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        flush_directory(folder);
+        return true;
+    }
+    return false;
+}
+
+std::optional<fs::path> keep_backup_copy(const fs::path &target, std::string_view bytes)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = "0";
+    if (::gmtime_r(&now, &utc))
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = target.filename().string() + ".unreadable-" + stamp;
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path backup =
+            folder_of(target) / (n == 1 ? base : base + "-" + std::to_string(n));
+        const Created created = create_and_write(backup, bytes, nullptr);
+        if (created == Created::written) {
+            flush_directory(folder_of(target));
+            return backup;
+        }
+        if (created == Created::failed)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace zelvo

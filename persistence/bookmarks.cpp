@@ -1,0 +1,93 @@
+#include "persistence/bookmarks.h"
+
+#include "persistence/text_rules.h"
+
+#include <algorithm>
+
+namespace zelvo {
+
+std::string default_bookmark_label(long long index)
+{
+    return "Word " + std::to_string(index + 1);
+}
+
+std::string bookmark_label_or_default(std::string_view text, long long index)
+{
+    const std::string_view label = trim_space(text);
+    return label.empty() ? default_bookmark_label(index) : std::string(label);
+}
+
+std::optional<Bookmark> bookmark_from_element(const Prefs &element, long long word_count)
+{
+    if (!element.is_object())
+        return std::nullopt;
+    const auto index_it = element.find("index");
+    const std::optional<long long> index =
+        index_it == element.end() ? -1 : json_whole_number(*index_it);
+    if (!index || *index < 0 || *index >= word_count)
+        return std::nullopt;
+    std::string label;
+    if (const auto it = element.find("label"); it != element.end()) {
+        if (it->is_string())
+            label = it->get_ref<const Prefs::string_t &>();
+        else if (!it->is_null())
+            label = it->dump(-1, ' ', false, Prefs::error_handler_t::replace);
+    }
+    return Bookmark{*index, bookmark_label_or_default(label, *index)};
+}
+
+std::vector<Bookmark> bookmarks_from_entry(const Prefs &entry, long long word_count)
+{
+    std::vector<Bookmark> bookmarks;
+    if (!entry.is_array())
+        return bookmarks;
+    for (const Prefs &element : entry)
+        if (std::optional<Bookmark> bookmark = bookmark_from_element(element, word_count))
+            bookmarks.push_back(std::move(*bookmark));
+    sort_bookmarks(bookmarks);
+    return bookmarks;
+}
+
+std::vector<Bookmark> bookmarks_for_document(const Prefs &prefs, std::string_view doc_fp,
+                                             long long word_count)
+{
+    if (!prefs.is_object())
+        return {};
+    const auto all = prefs.find("doc_bookmarks");
+    if (all == prefs.end() || !all->is_object())
+        return {};
+    const auto entry = all->find(doc_fp);
+    if (entry == all->end())
+        return {};
+    return bookmarks_from_entry(*entry, word_count);
+}
+
+void sort_bookmarks(std::vector<Bookmark> &bookmarks)
+{
+    // std::string compares bytes as unsigned, and UTF-8 byte order is code-point order.
+    std::stable_sort(bookmarks.begin(), bookmarks.end(), [](const Bookmark &a, const Bookmark &b) {
+        return a.index != b.index ? a.index < b.index : a.label < b.label;
+    });
+}
+
+std::string bookmark_row_text(const Bookmark &bookmark, long long word_count)
+{
+    return bookmark.label + "  (word " + std::to_string(bookmark.index + 1) + " / " +
+           std::to_string(word_count) + ")";
+}
+
+Prefs doc_bookmarks_with(Prefs prefs, std::string_view doc_fp,
+                         const std::vector<Bookmark> &bookmarks)
+{
+    Prefs all = Prefs::object();
+    if (prefs.is_object())
+        if (const auto it = prefs.find("doc_bookmarks"); it != prefs.end() && it->is_object())
+            all = std::move(*it);
+    Prefs entry = Prefs::array();
+    for (const Bookmark &bookmark : bookmarks)
+        entry.push_back(Prefs{{"index", bookmark.index}, {"label", bookmark.label}});
+    all[std::string(doc_fp)] = std::move(entry);
+    return all;
+}
+
+} // namespace zelvo
