@@ -35,8 +35,8 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     }
     setObjectName(QStringLiteral("main_window"));
     setWindowTitle(QStringLiteral("Zelvo-Reader"));
-    setMinimumSize(_WINDOW_MIN_W, _WINDOW_MIN_H);
-    resize(_DEFAULT_WIDTH, _DEFAULT_HEIGHT);
+    setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+    resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 
     // The first access to the preferences file; it also makes the one-time legacy copy.
     _saved_geometry = load_saved_geometry();

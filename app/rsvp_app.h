@@ -29,9 +29,9 @@ class Dialogs;
 class RealSlider;
 class WordDisplay;
 
-/// _DEFAULT_GEOMETRY as a size.
-inline constexpr int _DEFAULT_WIDTH = 900;
-inline constexpr int _DEFAULT_HEIGHT = 640;
+/// DEFAULT_GEOMETRY as a size.
+inline constexpr int DEFAULT_WIDTH = 900;
+inline constexpr int DEFAULT_HEIGHT = 640;
 
 /// The credits line under the reader panel.
 extern const QString CREDITS;

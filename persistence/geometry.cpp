@@ -51,7 +51,7 @@ std::optional<long long> take_ascii_number(std::string_view text, std::size_t &p
 
 bool _geometry_meets_minimum(long long w, long long h) noexcept
 {
-    return w >= _WINDOW_MIN_W && h >= _WINDOW_MIN_H;
+    return w >= WINDOW_MIN_W && h >= WINDOW_MIN_H;
 }
 
 bool _validate_saved_geometry(std::string_view text) noexcept

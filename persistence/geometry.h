@@ -8,10 +8,10 @@
 
 namespace zelvo {
 
-inline constexpr int _WINDOW_MIN_W = 720;
-inline constexpr int _WINDOW_MIN_H = 520;
+inline constexpr int WINDOW_MIN_W = 720;
+inline constexpr int WINDOW_MIN_H = 520;
 /// The window's size before any saved geometry is known; no position.
-inline constexpr const char *_DEFAULT_GEOMETRY = "900x640";
+inline constexpr const char *DEFAULT_GEOMETRY = "900x640";
 
 /// True when w >= 720 and h >= 520.
 bool _geometry_meets_minimum(long long w, long long h) noexcept;
