@@ -153,6 +153,17 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
     const double small_median = percentile(small_times, 50);
     print("word_update_us_median_100_words", small_median);
     print("word_update_growth", big_median / small_median, 3);
+
+    // Near its ends a 100-word document shows fewer than 97 context tokens; its middle four
+    // words show all 97, as nearly every word of the large document does.
+    std::vector<double> full_span_times;
+    for (int round = 0; round < 3 * SAMPLES / 4; ++round) {
+        const auto part = time_updates(app, 48, 4);
+        full_span_times.insert(full_span_times.end(), part.begin(), part.end());
+    }
+    const double full_span_median = percentile(full_span_times, 50);
+    print("word_update_us_median_100_words_full_span", full_span_median);
+    print("word_update_growth_full_span", big_median / full_span_median, 3);
 }
 
 // Times real playback: for each tick, the time from the timer's arming (after the update)
