@@ -56,7 +56,8 @@ void set_char_width(QLabel *label, int chars)
                          2);
 }
 
-// Lays the widgets of a row side by side with the given gaps before each (in px).
+// A row of widgets placed side by side with no gaps of its own, inside the given margins
+// (the space around the row, in px); gaps are added where they are wanted.
 QHBoxLayout *make_row(QMargins margins)
 {
     auto *row = new QHBoxLayout;

@@ -2,12 +2,13 @@
 //
 // Runs under the offscreen platform; when Xvfb is installed it then starts its own server
 // and runs again in a child under the xcb platform, whose lines end in "_xvfb".
+// Options: --no-xvfb skips the second run; ZELVO_BENCH_UPDATES_ONLY=1 stops after the word
+// updates (no 35-second playback, no start-up runs).
 #include "app/rsvp_app.h"
 #include "ui/real_slider.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
