@@ -56,6 +56,14 @@ void set_char_width(QLabel *label, int chars)
                          2);
 }
 
+// A scrolling area `most` rows of `row` px high, which a window too low for everything may
+// squeeze down to `least` rows; chrome is its border and margins.
+void set_rows_high(QWidget *area, int least, int most, int row, int chrome)
+{
+    area->setMinimumHeight(least * row + chrome);
+    area->setMaximumHeight(most * row + chrome);
+}
+
 // A row of widgets placed side by side with no gaps of its own, inside the given margins
 // (the space around the row, in px); gaps are added where they are wanted.
 QHBoxLayout *make_row(QMargins margins)
@@ -112,14 +120,9 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     text_in->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_in->setWordWrapMode(QTextOption::WordWrap);
     text_in->setFocusPolicy(Qt::StrongFocus);
-    {
-        // 6 lines high; down to 3 when the window is too low for everything.
-        const QFontMetrics metrics(text_in->font());
-        const int chrome =
-            2 * int(text_in->document()->documentMargin()) + 2 * text_in->frameWidth();
-        text_in->setMinimumHeight(3 * metrics.lineSpacing() + chrome);
-        text_in->setMaximumHeight(6 * metrics.lineSpacing() + chrome);
-    }
+    // 6 lines high; down to 3 when the window is too low for everything.
+    set_rows_high(text_in, 3, 6, QFontMetrics(text_in->font()).lineSpacing(),
+                  2 * int(text_in->document()->documentMargin()) + 2 * text_in->frameWidth());
     body_grid->addWidget(text_in, 0, 1, 1, 4);
     body_grid->addWidget(make_label(QStringLiteral("Web URL:"), source_body), 1, 0,
                          Qt::AlignRight | Qt::AlignVCenter);
@@ -305,14 +308,9 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     bookmark_listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     bookmark_listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bookmark_listbox->setFocusPolicy(Qt::StrongFocus);
-    {
-        // 4 rows high; down to 2 when the window is too low for everything.
-        const QFontMetrics metrics(bookmark_listbox->font());
-        const int row = metrics.lineSpacing() + 2;
-        const int chrome = 2 * bookmark_listbox->frameWidth();
-        bookmark_listbox->setMinimumHeight(2 * row + chrome);
-        bookmark_listbox->setMaximumHeight(4 * row + chrome);
-    }
+    // 4 rows high; down to 2 when the window is too low for everything.
+    set_rows_high(bookmark_listbox, 2, 4, QFontMetrics(bookmark_listbox->font()).lineSpacing() + 2,
+                  2 * bookmark_listbox->frameWidth());
     list_row->addWidget(bookmark_listbox, 1);
     bookmarks->addLayout(list_row);
     auto *bookmark_buttons = make_row(QMargins(4, 0, 4, 6));

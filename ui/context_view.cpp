@@ -18,23 +18,15 @@ constexpr int MAX_CENTRING_PASSES = 40;
 constexpr double CENTRED_WITHIN_PX = 2.5;
 } // namespace
 
-ContextView::ContextView(const QFont &font, QWidget *parent) : TextArea(parent)
+ContextView::ContextView(const QFont &font, QWidget *parent)
+    : TextArea(font, parent), m_current(bold_tag(QColor(0x7e, 0xcb, 0xff)))
 {
-    setFont(font);
-    document()->setDefaultFont(font);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WordWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
     set_colours(QColor(0x22, 0x22, 0x22), QColor(0xc8, 0xc8, 0xc8));
-
-    QFont bold = font;
-    bold.setBold(true);
-    m_current.setForeground(QColor(0x7e, 0xcb, 0xff));
-    m_current.setFont(bold);
 }
 
 void ContextView::set_lines(int lines)

@@ -5,8 +5,12 @@
 
 namespace zelvo {
 
-TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
+TextArea::TextArea(const QFont &font, QWidget *parent) : QTextEdit(parent)
 {
+    setFont(font);
+    document()->setDefaultFont(font);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setReadOnly(true);
     setAcceptRichText(false);
     setUndoRedoEnabled(false); // the program rewrites the text for every word
@@ -49,6 +53,16 @@ void TextArea::rewrite(QStringView before, QStringView tagged, QStringView after
     cursor.insertText(tagged.toString(), tag);
     cursor.insertText(after.toString(), m_plain_format);
     cursor.endEditBlock();
+}
+
+QTextCharFormat TextArea::bold_tag(const QColor &colour) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    QTextCharFormat tag;
+    tag.setForeground(colour);
+    tag.setFont(bold);
+    return tag;
 }
 
 void TextArea::erase()

@@ -6,12 +6,13 @@
 
 namespace zelvo {
 
-/// A read-only text area for the program's own output: never takes focus, no undo history,
-/// a 0-pixel insertion cursor, fixed inner margins around the text. Tags are character formats.
+/// A read-only text area for the program's own output in one font: never takes focus, no
+/// undo history, no scroll bars (only the program scrolls it), a 0-pixel insertion cursor,
+/// fixed inner margins around the text. Tags are character formats.
 class TextArea : public QTextEdit
 {
 public:
-    explicit TextArea(QWidget *parent = nullptr);
+    explicit TextArea(const QFont &font, QWidget *parent = nullptr);
 
     /// Space inside the area between its edge (or border) and its text.
     void set_inner_margins(int left, int top, int right, int bottom);
@@ -23,6 +24,9 @@ public:
                  const QTextCharFormat &tag);
     /// Deletes all text.
     void erase();
+
+    /// A tag of the area's font in bold, in the given colour.
+    QTextCharFormat bold_tag(const QColor &colour) const;
 
     /// Makes a read-only area editable for its lifetime, then puts the read-only state back.
     class WritableScope

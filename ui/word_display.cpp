@@ -12,21 +12,13 @@ constexpr int MARGIN_X = 8;
 constexpr int MARGIN_Y = 24;
 } // namespace
 
-WordDisplay::WordDisplay(const QFont &mono, QWidget *parent) : TextArea(parent)
+WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
+    : TextArea(mono, parent), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
 {
-    setFont(mono);
-    document()->setDefaultFont(mono);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
     set_colours(QColor(0x1a, 0x1a, 0x1a), QColor(0xe8, 0xe8, 0xe8));
-
-    QFont bold = mono;
-    bold.setBold(true);
-    m_orp.setForeground(QColor(0xff, 0x33, 0x33));
-    m_orp.setFont(bold);
 
     // DISPLAY_SLOTS columns of the font, measured as the toolkit measures a column: the "0".
     const QFontMetricsF metrics(mono);
