@@ -29,6 +29,6 @@ for seeds in fuzz/corpus/*/; do
       echo "reproducing input $finding (base64): $(base64 -w0 "$finding")"
     done
   fi
-  grep -E ' DONE |^stat::number_of_executed_units' "$work/$target.log" | tail -n 2
+  grep -E 'DONE|^stat::number_of_executed_units' "$work/$target.log" | tail -n 2
 done
 exit "$status"
