@@ -123,11 +123,14 @@ TEST_F(AppTest, ContextToggle_SavesItsState)
     EXPECT_EQ(read_prefs().value("context_panel_open", false), true);
     EXPECT_TRUE(wait_until([&] { return centred(w); }))
         << *w.context_text->tag_offset_from_middle();
-    // The body comes back directly under the context header.
-    EXPECT_GT(w.context_body->y(),
-              w._context_disclosure->parentWidget()
-                  ->mapTo(w.context_body->parentWidget(), w._context_disclosure->pos())
-                  .y());
+    // The body comes back in its place: under the context header, above the bookmarks box.
+    const QWidget *panel = w.context_body->parentWidget();
+    const auto *bookmarks = w.findChild<QWidget *>(QStringLiteral("bookmarks_box"));
+    ASSERT_NE(bookmarks, nullptr);
+    const int header_bottom =
+        w._context_disclosure->mapTo(panel, QPoint(0, w._context_disclosure->height())).y();
+    EXPECT_GE(w.context_body->y(), header_bottom);
+    EXPECT_LE(w.context_body->geometry().bottom(), bookmarks->mapTo(panel, QPoint(0, 0)).y());
 }
 
 TEST_F(AppTest, LinesSlider_RoundsSavesAndResizes)
