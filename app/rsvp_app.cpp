@@ -18,7 +18,7 @@
 namespace zelvo {
 
 const QString CREDITS =
-    QStringLiteral("Zelvo-Reader · © 2026 Zelvo-Reader authors · Zelvorane Software");
+    QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
 
 const QString TIP_TEXT = QStringLiteral(
     "Tip: Source collapses when you Play (click ▶ to show paste/URL again). Drag the Position "
