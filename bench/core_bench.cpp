@@ -1,5 +1,6 @@
 // Prepare of a whole book: tokenize + fingerprint of a 10 MB text, against Python 3 doing the
 // same work and against SHA-256 alone, plus the word list's memory and the per-word delay.
+#include "bench_timing.h"
 #include "core/pacing.h"
 #include "core/tokenizer.h"
 
@@ -57,18 +58,6 @@ QString make_book(qsizetype target_units)
     return text;
 }
 
-template<typename F> double median_ms(F &&work)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < RUNS; ++i) {
-        const auto start = Clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 double python_prepare_ms(const QString &path)
 {
     const QString script =
@@ -105,16 +94,16 @@ int main()
     file.close();
 
     qsizetype tokens = 0;
-    const double prepare = median_ms([&] {
+    const double prepare = bench::median_ms(RUNS, [&] {
         const QString fp = _doc_text_fingerprint(book);
         const WordList words = tokenize(book);
         tokens = words.size() + fp.size() * 0;
     });
 
-    const double fingerprint = median_ms([&] { (void)_doc_text_fingerprint(book); });
-    const double tokenize_only = median_ms([&] { (void)tokenize(book); });
+    const double fingerprint = bench::median_ms(RUNS, [&] { (void)_doc_text_fingerprint(book); });
+    const double tokenize_only = bench::median_ms(RUNS, [&] { (void)tokenize(book); });
 
-    const double sha = median_ms([&] {
+    const double sha = bench::median_ms(RUNS, [&] {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         EVP_Digest(utf8.constData(), std::size_t(utf8.size()), digest, &len, EVP_sha256(), nullptr);

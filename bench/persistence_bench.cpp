@@ -1,5 +1,6 @@
 // The preferences store on a file with the bookmarks of 5,000 documents (about 1 MB): loading,
 // and one save (read, merge, write), against Python 3's json module doing the same save.
+#include "bench_timing.h"
 #include "persistence/bookmarks.h"
 #include "persistence/prefs_store.h"
 
@@ -21,18 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DOCUMENTS = 5000;
 constexpr int RUNS = 15;
-
-template<typename F> double median_ms(F &&work)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < RUNS; ++i) {
-        const auto start = Clock::now();
-        work(i);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 zelvo::Prefs make_doc_bookmarks()
 {
@@ -130,8 +119,9 @@ int main()
     const auto file_bytes = fs::file_size(prefs);
 
     std::size_t keys = 0;
-    const double load = median_ms([&](int) { keys += zelvo::_load_prefs_dict().size(); });
-    const double save = median_ms([&](int i) {
+    const double load =
+        zelvo::bench::median_ms(RUNS, [&](int) { keys += zelvo::_load_prefs_dict().size(); });
+    const double save = zelvo::bench::median_ms(RUNS, [&](int i) {
         zelvo::save_prefs({{"context_lines", 3 + i % 18}});
     });
     const double python = python_save_ms(folder, prefs);

@@ -1,5 +1,6 @@
 // The text sources: load_pdf on a 300-page PDF made here, against poppler's own pdftotext on
 // the same file in the same run, and the HTML extraction of a 5 MB page.
+#include "bench_timing.h"
 #include "sources/loaders.h"
 #include "tools/make_test_pdf.h"
 
@@ -85,18 +86,6 @@ QByteArray make_page_html()
     return html;
 }
 
-template<typename F> double median_ms(F &&work)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < RUNS; ++i) {
-        const auto start = Clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -111,7 +100,7 @@ int main()
     file.close();
 
     qsizetype pdf_chars = 0;
-    const double pdf_ms = median_ms([&] {
+    const double pdf_ms = bench::median_ms(RUNS, [&] {
         const LoadResult r = load_pdf(pdf_path);
         pdf_chars = r.ok() ? r.text->size() : -1;
     });
@@ -123,7 +112,7 @@ int main()
         const QStringList arguments = {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf_path,
                                        dir.filePath(QStringLiteral("book.txt"))};
         bool all_ran = true;
-        pdftotext_ms = median_ms([&] {
+        pdftotext_ms = bench::median_ms(RUNS, [&] {
             QProcess process;
             process.start(pdftotext, arguments);
             all_ran = process.waitForFinished(600000) && process.exitCode() == 0 && all_ran;
@@ -134,7 +123,7 @@ int main()
 
     const QByteArray html = make_page_html();
     qsizetype html_chars = 0;
-    const double html_ms = median_ms([&] {
+    const double html_ms = bench::median_ms(RUNS, [&] {
         const LoadResult r = html_to_text(html);
         html_chars = r.ok() ? r.text->size() : -1;
     });
