@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default
 program=build/default/app/zelvo-reader
+if [ "$(uname -s)" = Darwin ]; then
+  program=build/default/app/Zelvo-Reader.app/Contents/MacOS/Zelvo-Reader # the application bundle
+fi
 if [ ! -x "$program" ]; then
   echo "Built the libraries; the program's window does not exist yet, so there is nothing to start." >&2
   exit 1

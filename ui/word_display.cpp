@@ -1,5 +1,7 @@
 #include "word_display.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QScrollBar>
 
@@ -10,6 +12,40 @@ namespace zelvo {
 namespace {
 constexpr int MARGIN_X = 8;
 constexpr int MARGIN_Y = 24;
+
+// A screen reader meets the display as a label whose text is the word alone: the blanks
+// that place the pivot letter mean nothing when spoken, and the area's own text interface
+// would offer them.
+class WordDisplayAccessible : public QAccessibleWidget
+{
+public:
+    explicit WordDisplayAccessible(WordDisplay *display)
+        : QAccessibleWidget(display, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return static_cast<const WordDisplay *>(widget())->word();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *word_display_accessible(const QString &, QObject *object)
+{
+    if (auto *display = dynamic_cast<WordDisplay *>(object))
+        return new WordDisplayAccessible(display);
+    return nullptr;
+}
+
+// Tells an active screen reader that the spoken text changed; costs nothing without one.
+void announce(WordDisplay *display)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(display, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 } // namespace
 
 WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
@@ -26,6 +62,8 @@ WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
     const int height = int(std::ceil(metrics.height()));
     m_size = QSize(width + 2 * MARGIN_X, height + 2 * MARGIN_Y);
     setFixedSize(m_size);
+    [[maybe_unused]] static const bool factory_installed =
+        (QAccessible::installFactory(&word_display_accessible), true);
 }
 
 void WordDisplay::show_line(const DisplayLine &display)
@@ -34,9 +72,29 @@ void WordDisplay::show_line(const DisplayLine &display)
     const qsizetype at = display.pivot_utf16;
     const qsizetype length = display.pivot_utf16_length;
     rewrite(line.first(at), line.sliced(at, length), line.sliced(at + length), m_orp);
+    m_line = display.line;
+    announce(this);
     // The line is always shown from its first column, whatever was shown before.
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+}
+
+void WordDisplay::clear_line()
+{
+    erase();
+    m_line.clear();
+    announce(this);
+}
+
+QString WordDisplay::word() const
+{
+    // The blanks on both sides are ASCII spaces, which no word contains.
+    qsizetype first = 0, end = m_line.size();
+    while (first < end && m_line.at(first) == QLatin1Char(' '))
+        ++first;
+    while (end > first && m_line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return m_line.sliced(first, end - first);
 }
 
 } // namespace zelvo

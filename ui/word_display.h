@@ -16,7 +16,9 @@ public:
     /// Shows a display line with "orp" on its pivot character.
     void show_line(const DisplayLine &display);
     /// Shows nothing.
-    void clear_line() { erase(); }
+    void clear_line();
+    /// The word on show, without the blanks that place it; empty when nothing is shown.
+    QString word() const;
 
     const QTextCharFormat &orp_format() const noexcept { return m_orp; }
 
@@ -25,6 +27,7 @@ public:
 
 private:
     QTextCharFormat m_orp;
+    QString m_line; // the display line on show, for word()
     QSize m_size;
 };
 
