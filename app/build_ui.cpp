@@ -1,6 +1,7 @@
 // The widget tree of the main window: source, playback and reader panels.
 #include "app/rsvp_app.h"
 
+#include "app/accessibility.h"
 #include "core/pivot.h"
 #include "persistence/prefs_store.h"
 #include "ui/centring_frame.h"
@@ -136,6 +137,9 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     body_grid->addWidget(load_url_button, 1, 2);
     body_grid->addWidget(open_pdf_button, 1, 3);
     body_grid->addWidget(open_text_button, 1, 4);
+    connect(load_url_button, &QPushButton::clicked, this, &RSVPApp::_load_url);
+    connect(open_pdf_button, &QPushButton::clicked, this, &RSVPApp::_load_pdf);
+    connect(open_text_button, &QPushButton::clicked, this, &RSVPApp::_load_text_file);
     source_grid->addWidget(source_body, 1, 0, 1, 5);
     _apply_source_panel_visibility();
     panels->addWidget(source_panel);
@@ -311,6 +315,8 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     // 4 rows high; down to 2 when the window is too low for everything.
     set_rows_high(bookmark_listbox, 2, 4, QFontMetrics(bookmark_listbox->font()).lineSpacing() + 2,
                   2 * bookmark_listbox->frameWidth());
+    connect(bookmark_listbox, &QListWidget::doubleClicked, this,
+            &RSVPApp::_on_bookmark_double_click);
     list_row->addWidget(bookmark_listbox, 1);
     bookmarks->addLayout(list_row);
     auto *bookmark_buttons = make_row(QMargins(4, 0, 4, 6));
@@ -321,6 +327,9 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     bookmark_buttons->addWidget(mark_button);
     bookmark_buttons->addWidget(go_button);
     bookmark_buttons->addWidget(remove_button);
+    connect(mark_button, &QPushButton::clicked, this, &RSVPApp::_bookmark_add_dialog);
+    connect(go_button, &QPushButton::clicked, this, &RSVPApp::_bookmark_go_selected);
+    connect(remove_button, &QPushButton::clicked, this, &RSVPApp::_bookmark_remove_selected);
     bookmark_buttons->addSpacing(12);
     auto *hint =
         make_label(QStringLiteral("Shortcut: b — mark   ·   double-click = go"), bookmarks_box);
@@ -353,6 +362,7 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     credits_row->addWidget(credits);
     credits_row->addSpacing(12);
     about_button = make_button(QStringLiteral("About…"), "about_button", reader_panel);
+    connect(about_button, &QPushButton::clicked, this, &RSVPApp::_show_about);
     credits_row->addWidget(about_button);
     credits_row->addStretch(1);
     reader->addLayout(credits_row);
@@ -360,6 +370,7 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     panels->addWidget(reader_panel, 1);
     clip->set_content(central);
     setCentralWidget(clip);
+    describe_for_screen_readers(*this);
 }
 
 } // namespace zelvo

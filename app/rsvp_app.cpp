@@ -67,9 +67,12 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     connect(_tick_timer, &QTimer::timeout, this, &RSVPApp::_tick);
 
     _build_ui(_mono);
+    _build_menu();
+    _setup_shortcuts();
 
-    // Then, in this order: the menu bar and the keyboard shortcuts; the configure binding,
-    // the one idle restore of the saved geometry and the close handler.
+    // Then, in this order: the configure binding, the one idle restore of the saved geometry
+    // and the close handler.
+    _bind_window_geometry();
 }
 
 RSVPApp::~RSVPApp() = default;
@@ -118,15 +121,6 @@ void RSVPApp::_collapse_source_for_reading()
         return;
     _source_panel_open = false;
     _apply_source_panel_visibility();
-}
-
-void RSVPApp::closeEvent(QCloseEvent *event)
-{
-    // The full close handler (saving the settings and the geometry) comes with the geometry
-    // rules; no tick may outlive the window.
-    _cancel_timer();
-    _playing = false;
-    QMainWindow::closeEvent(event);
 }
 
 } // namespace zelvo

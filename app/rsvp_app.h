@@ -3,6 +3,7 @@
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
+#include "ui/about_picture.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -38,13 +40,19 @@ extern const QString CREDITS;
 /// The one-line tip under the bookmarks box.
 extern const QString TIP_TEXT;
 
+/// The live window's geometry string: its frame's screen position and its client size, so that
+/// moving the frame there and sizing the client puts it back. No value below 720 x 520.
+std::optional<std::string> normalize_geometry_from_window(QWidget *window);
+
 /// The main window: it owns the reader state, every widget and all timers, and its
 /// operations are the event handlers. Its fields and operations are public, under the names
 /// the design gives them, so that every piece of the window and its tests can reach them.
 ///
 /// The definition is split by concern: rsvp_app.cpp (start-up, status, value labels, source
 /// panel), build_ui.cpp (the widget tree), playback.cpp (reader state and the tick),
-/// reader_display.cpp (word display and context panel).
+/// reader_display.cpp (word display and context panel), loaders.cpp (the three text sources),
+/// bookmarks.cpp (the bookmark commands), shortcuts.cpp (the keys), menus.cpp (the menu bar
+/// and the About dialog), geometry.cpp (the window's geometry and its close).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -88,9 +96,34 @@ public:
     void _toggle_context_panel();
     void _on_context_lines_scale(const QString &value);
 
-    // --- bookmarks of the current document (the commands that change them come later) ---
+    // --- text sources (loaders.cpp) ---
+    void _load_url();
+    void _load_pdf();
+    void _load_text_file();
+
+    // --- bookmarks of the current document (bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
+    void _save_doc_bookmarks();
+    std::vector<Bookmark> _ordered_bookmarks() const;
+    void _bookmark_add_dialog();
+    void _bookmark_go_selected();
+    void _on_bookmark_double_click(const QModelIndex &row);
+    void _bookmark_remove_selected();
+
+    // --- shortcuts (shortcuts.cpp), menu bar and About dialog (menus.cpp) ---
+    void _setup_shortcuts();
+    /// Whether the keyboard focus is where the user types: the paste area or a one-line entry.
+    bool _typing_focus() const;
+    /// Key handlers: each acts unless the user is typing, and answers whether it took the key.
+    bool _on_space();
+    bool _on_left();
+    bool _on_right();
+    bool _on_bookmark_key();
+    void _build_menu();
+    void _show_about();
+    /// The About picture's file; tests point it elsewhere.
+    QString _about_picture_path = zelvorane_model_png();
 
     // --- reader state ---
     WordList _words;
@@ -106,6 +139,15 @@ public:
     std::optional<std::string> _saved_geometry;
     std::optional<int> _geom_save_after;
     std::optional<std::string> _last_stable_geometry;
+    /// The snapshot timer: one-shot, restarted by every configure event.
+    QTimer *_geom_timer = nullptr;
+    /// Binds the configure events, schedules the one idle restore and takes the close request.
+    void _bind_window_geometry();
+    void _apply_saved_geometry();
+    void _schedule_geometry_snapshot(QEvent *event);
+    void _flush_geometry_snapshot();
+    /// Saves the context settings and the geometry in one write, then destroys the window.
+    void _on_close();
 
     // --- panels ---
     bool _context_panel_open = true;
@@ -154,9 +196,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _arm_tick();
+    /// Sets the status and has it drawn at once, before a loader blocks the event loop.
+    void _show_status_now(const QString &msg);
+    /// Replaces the paste area's whole content with text.
+    void _replace_paste_text(const QString &text);
+    /// The row selected in the bookmark list, if any.
+    std::optional<std::size_t> _selected_bookmark_row() const;
 
     std::unique_ptr<Dialogs> _own_dialogs;
     Dialogs *_dialogs;

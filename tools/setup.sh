@@ -9,8 +9,9 @@ debian_packages=(
   libcurl4-openssl-dev libssl-dev libxml2-dev libpoppler-cpp-dev nlohmann-json3-dev
   libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev
   clang clang-format libclang-rt-dev
-  xvfb xauth x11-utils x11-apps xdotool imagemagick
+  xvfb xauth x11-utils x11-apps xdotool imagemagick openbox wmctrl
   fonts-dejavu-core python3 poppler-utils qpdf zlib1g-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 brew_packages=(

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace zelvo {
+
+class RSVPApp;
+
+/// Gives every control of the main window the name a screen reader speaks for it and, where
+/// its purpose is not plain from its text, a description. Called once the widgets exist.
+void describe_for_screen_readers(RSVPApp &window);
+
+} // namespace zelvo

@@ -1,0 +1,112 @@
+// The bookmark commands of the main window: mark the current word, go to a bookmark, remove
+// one, and write the document's list back to the preferences file.
+#include "app/rsvp_app.h"
+
+#include "persistence/bookmarks.h"
+#include "persistence/prefs_store.h"
+#include "ui/dialogs.h"
+
+#include <QListWidget>
+
+#include <algorithm>
+
+namespace zelvo {
+
+namespace {
+
+const QString BOOKMARKS_TITLE = QStringLiteral("Bookmarks");
+
+} // namespace
+
+std::vector<Bookmark> RSVPApp::_ordered_bookmarks() const
+{
+    std::vector<Bookmark> ordered = _bookmarks;
+    sort_bookmarks(ordered);
+    return ordered;
+}
+
+std::optional<std::size_t> RSVPApp::_selected_bookmark_row() const
+{
+    const QModelIndexList selected = bookmark_listbox->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return std::size_t(selected.front().row());
+}
+
+void RSVPApp::_save_doc_bookmarks()
+{
+    if (_doc_fp.isEmpty())
+        return;
+    save_prefs(Prefs{{"doc_bookmarks",
+                      doc_bookmarks_with(_load_prefs_dict(), _doc_fp.toStdString(), _bookmarks)}});
+}
+
+void RSVPApp::_bookmark_add_dialog()
+{
+    if (_words.empty()) {
+        _dialogs->information(this, BOOKMARKS_TITLE,
+                              QStringLiteral("Prepare text first so there is a reading position."));
+        return;
+    }
+    _index = std::clamp<qsizetype>(_index, 0, _words.size() - 1);
+    // Taken before the prompt opens: playback goes on behind it and may move _index.
+    const long long index = _index;
+    const QString initial = QString::fromStdString(default_bookmark_label(index));
+    const std::optional<QString> answer = _dialogs->text_prompt(
+        this, QStringLiteral("Bookmark"),
+        QStringLiteral("Label this spot (saved for this document):"), initial);
+    if (!answer)
+        return;
+    Bookmark bookmark{index, bookmark_label_or_default(answer->toStdString(), index)};
+    const QString label = QString::fromStdString(bookmark.label);
+    _bookmarks.push_back(std::move(bookmark));
+    sort_bookmarks(_bookmarks);
+    _save_doc_bookmarks();
+    _refresh_bookmark_list();
+    _set_status(QStringLiteral("Bookmark added: %1").arg(label));
+}
+
+void RSVPApp::_bookmark_go_selected()
+{
+    if (_words.empty()) {
+        _dialogs->information(this, BOOKMARKS_TITLE, QStringLiteral("Prepare text first."));
+        return;
+    }
+    const std::optional<std::size_t> row = _selected_bookmark_row();
+    const std::vector<Bookmark> ordered = _ordered_bookmarks();
+    if (!row || *row >= ordered.size()) {
+        _dialogs->information(this, BOOKMARKS_TITLE,
+                              QStringLiteral("Select a bookmark in the list (or double-click)."));
+        return;
+    }
+    const Bookmark &bookmark = ordered[*row];
+    _pause();
+    _index = qsizetype(std::clamp<long long>(bookmark.index, 0, _words.size() - 1));
+    _show_current_word();
+    _set_status(QStringLiteral("Bookmark: %1").arg(QString::fromStdString(bookmark.label)));
+}
+
+void RSVPApp::_on_bookmark_double_click(const QModelIndex &row)
+{
+    Q_UNUSED(row); // the first click of the double-click has selected it already
+    _bookmark_go_selected();
+}
+
+void RSVPApp::_bookmark_remove_selected()
+{
+    const std::optional<std::size_t> row = _selected_bookmark_row();
+    std::vector<Bookmark> ordered = _ordered_bookmarks();
+    if (!row || *row >= ordered.size()) {
+        _dialogs->information(this, BOOKMARKS_TITLE,
+                              QStringLiteral("Select a bookmark to remove."));
+        return;
+    }
+    const QString label = QString::fromStdString(ordered[*row].label);
+    ordered.erase(ordered.begin() + std::ptrdiff_t(*row));
+    _bookmarks = std::move(ordered);
+    _save_doc_bookmarks();
+    _refresh_bookmark_list();
+    _set_status(QStringLiteral("Removed bookmark: %1").arg(label));
+}
+
+} // namespace zelvo

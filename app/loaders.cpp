@@ -1,0 +1,107 @@
+// The source panel's three loaders: a web page or online PDF, a PDF file, a text file. Each
+// fills the paste area and prepares the text; a failure leaves everything as it was.
+#include "app/rsvp_app.h"
+
+#include "sources/loaders.h"
+#include "ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <exception>
+
+namespace zelvo {
+
+namespace {
+
+// The loaders block the event loop, so their status must reach the screen before they start.
+// Only the pending layout and paint passes run here: no input, and no timer, so no tick.
+void redraw_now(QWidget *window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+}
+
+// The web and PDF loaders report every failure in the box, also one that is not theirs (such as
+// running out of memory for a huge document).
+template<typename Load> LoadResult catching_everything(Load load)
+{
+    try {
+        return load();
+    } catch (const std::exception &failure) {
+        return LoadResult::failure(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+} // namespace
+
+void RSVPApp::_show_status_now(const QString &msg)
+{
+    _set_status(msg);
+    redraw_now(this);
+}
+
+void RSVPApp::_replace_paste_text(const QString &text)
+{
+    text_in->setPlainText(text);
+}
+
+void RSVPApp::_load_url()
+{
+    const QString url = url_var->text().trimmed();
+    if (url.isEmpty()) {
+        _dialogs->information(this, QStringLiteral("Load URL"),
+                              QStringLiteral("Enter a URL first."));
+        return;
+    }
+    _show_status_now(QStringLiteral("Loading URL…"));
+    const LoadResult result = catching_everything([&] { return load_url(url); });
+    if (!result.ok()) {
+        _dialogs->error(this, QStringLiteral("Load URL"), result.error);
+        _set_status(QStringLiteral("URL load failed."));
+        return;
+    }
+    _replace_paste_text(*result.text);
+    _prepare();
+}
+
+void RSVPApp::_load_pdf()
+{
+    const std::optional<QString> path = _dialogs->open_file(
+        this, QStringLiteral("Choose PDF"),
+        {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
+    if (!path)
+        return;
+    _show_status_now(QStringLiteral("Reading PDF…"));
+    const LoadResult result = catching_everything([&] { return load_pdf(*path); });
+    if (!result.ok()) {
+        _dialogs->error(this, QStringLiteral("PDF"), result.error);
+        _set_status(QStringLiteral("PDF load failed."));
+        return;
+    }
+    _replace_paste_text(*result.text);
+    _prepare();
+}
+
+void RSVPApp::_load_text_file()
+{
+    const std::optional<QString> path = _dialogs->open_file(
+        this, QStringLiteral("Choose text file"),
+        {QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
+         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
+    if (!path)
+        return;
+    _show_status_now(QStringLiteral("Reading text file…"));
+    const LoadResult result = read_text_file(*path);
+    if (!result.ok()) {
+        _dialogs->error(this, QStringLiteral("Text file"), result.error);
+        _set_status(QStringLiteral("Text file load failed."));
+        return;
+    }
+    _replace_paste_text(*result.text);
+    _prepare();
+}
+
+} // namespace zelvo

@@ -1,0 +1,53 @@
+// The menu bar and the About dialog that its Help menu and the "About…" button open.
+#include "app/rsvp_app.h"
+
+#include "ui/about_dialog.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace zelvo {
+
+namespace {
+
+QAction *add_item(QMenu *menu, const QString &text, const char *name)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    // The items stay in the menus given to them; macOS would move "About…" elsewhere.
+    action->setMenuRole(QAction::NoRole);
+    return action;
+}
+
+} // namespace
+
+void RSVPApp::_build_menu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("menu_bar"));
+
+    QMenu *bookmarks = bar->addMenu(QStringLiteral("Bookmarks"));
+    bookmarks->setObjectName(QStringLiteral("bookmarks_menu"));
+    connect(add_item(bookmarks, QStringLiteral("Mark current word…"), "mark_action"),
+            &QAction::triggered, this, &RSVPApp::_bookmark_add_dialog);
+    connect(add_item(bookmarks, QStringLiteral("Go to selected bookmark"), "go_action"),
+            &QAction::triggered, this, &RSVPApp::_bookmark_go_selected);
+    connect(add_item(bookmarks, QStringLiteral("Remove selected bookmark"), "remove_action"),
+            &QAction::triggered, this, &RSVPApp::_bookmark_remove_selected);
+
+    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("help_menu"));
+    connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action"),
+            &QAction::triggered, this, &RSVPApp::_show_about);
+}
+
+void RSVPApp::_show_about()
+{
+    auto *dialog = new AboutDialog(_about_picture_path, this);
+    dialog->place_over(*this);
+    dialog->show();
+    dialog->force_focus_soon();
+}
+
+} // namespace zelvo

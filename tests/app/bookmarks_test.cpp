@@ -1,0 +1,340 @@
+// The bookmark commands of the main window: Mark…, Go, a double-click, Remove, and what each
+// writes to the preferences file.
+#include "hooked_dialogs.h"
+
+#include "core/pivot.h"
+#include "persistence/bookmarks.h"
+
+#include <QAction>
+#include <QListWidget>
+
+namespace zelvo {
+namespace {
+
+class BookmarkTest : public HookedAppTest
+{
+protected:
+    /// The rows of the bookmark list as the user reads them.
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < app->bookmark_listbox->count(); ++i)
+            out << app->bookmark_listbox->item(i)->text();
+        return out;
+    }
+
+    /// Marks the word at index with the prompt answered by answer.
+    void mark_at(qsizetype index, const QString &answer)
+    {
+        app->_index = index;
+        hooked.prompt_answers.push_back(answer);
+        click("mark_button");
+    }
+
+    void select_row(int row) { app->bookmark_listbox->setCurrentRow(row); }
+
+    /// The document's stored array in the preferences file.
+    Prefs stored(const QString &doc_fp) const
+    {
+        const Prefs prefs = read_prefs();
+        const auto all = prefs.find("doc_bookmarks");
+        if (all == prefs.end())
+            return nullptr;
+        const auto entry = all->find(doc_fp.toStdString());
+        return entry == all->end() ? Prefs(nullptr) : *entry;
+    }
+
+    void expect_one_information(const QString &text)
+    {
+        ASSERT_EQ(hooked.shown.size(), 1u);
+        EXPECT_EQ(hooked.shown[0].kind, "information");
+        EXPECT_EQ(hooked.shown[0].title, "Bookmarks");
+        EXPECT_EQ(hooked.shown[0].text, text);
+    }
+};
+
+// ---- Mark… -------------------------------------------------------------------------------
+
+TEST_F(BookmarkTest, Mark_NothingPrepared_InformationOnly)
+{
+    for (const QString &text : {QString(), QStringLiteral(" \n ")}) {
+        open_hooked_window();
+        if (!text.isNull())
+            prepare(text);
+        const QString status_before = status_text();
+        click("mark_button");
+        expect_one_information(
+            QStringLiteral("Prepare text first so there is a reading position."));
+        EXPECT_EQ(status_text(), status_before);
+        EXPECT_FALSE(QFile::exists(prefs_file()));
+        hooked.shown.clear();
+    }
+}
+
+TEST_F(BookmarkTest, Mark_AsksForALabelAndSavesIt)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(250));
+    mark_at(0, QStringLiteral("  Intro \t"));
+
+    ASSERT_EQ(hooked.shown.size(), 1u);
+    EXPECT_EQ(hooked.shown[0].kind, "text_prompt");
+    EXPECT_EQ(hooked.shown[0].title, "Bookmark");
+    EXPECT_EQ(hooked.shown[0].text, "Label this spot (saved for this document):");
+    EXPECT_EQ(hooked.shown[0].extra, QStringList{QStringLiteral("Word 1")});
+    EXPECT_EQ(status_text(), "Bookmark added: Intro");
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Intro  (word 1 / 250)")});
+    EXPECT_EQ(w._bookmarks, (std::vector<Bookmark>{{0, "Intro"}}));
+    EXPECT_EQ(stored(w._doc_fp), Prefs::parse(R"([{"index": 0, "label": "Intro"}])"));
+}
+
+TEST_F(BookmarkTest, Mark_EmptyOrBlankAnswer_DefaultLabel)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(20));
+    mark_at(6, QString(""));
+    mark_at(9, QStringLiteral("   "));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Word 7  (word 7 / 20)"),
+                                   QStringLiteral("Word 10  (word 10 / 20)")}));
+    EXPECT_EQ(status_text(), "Bookmark added: Word 10");
+    EXPECT_EQ(hooked.shown[1].extra, QStringList{QStringLiteral("Word 10")});
+    EXPECT_EQ(stored(w._doc_fp).size(), 2u);
+}
+
+TEST_F(BookmarkTest, Mark_Cancelled_NothingAddedNothingWritten)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(20));
+    const QString status_before = status_text();
+    w._index = 3;
+    click("mark_button"); // no answer queued: the prompt is cancelled
+    EXPECT_EQ(hooked.shown.size(), 1u);
+    EXPECT_TRUE(w._bookmarks.empty());
+    EXPECT_EQ(w.bookmark_listbox->count(), 0);
+    EXPECT_EQ(status_text(), status_before);
+    EXPECT_FALSE(QFile::exists(prefs_file()));
+}
+
+TEST_F(BookmarkTest, Mark_WhilePlaying_KeepsTheWordCurrentWhenThePromptOpened)
+{
+    RSVPApp &w = open_hooked_window();
+    w.wpm_scale->set_value(900);
+    prepare(numbered_words(400));
+    click("play_button");
+    ASSERT_TRUE(wait_until([&] { return w._index >= 2; }));
+    qsizetype when_opened = -1;
+    // Playback goes on behind the prompt while the user types.
+    hooked.on_open = [&](const QString &) {
+        when_opened = w._index;
+        EXPECT_TRUE(wait_until([&] { return w._index >= when_opened + 3; }));
+    };
+    hooked.prompt_answers.push_back(QString(""));
+    click("mark_button");
+    ASSERT_GE(when_opened, 2);
+    EXPECT_TRUE(w._playing) << "the prompt does not pause playback";
+    EXPECT_GT(w._index, when_opened);
+    ASSERT_EQ(w._bookmarks.size(), 1u);
+    EXPECT_EQ(w._bookmarks[0].index, when_opened);
+    EXPECT_EQ(w._bookmarks[0].label, default_bookmark_label(when_opened));
+    EXPECT_EQ(hooked.shown[0].extra, QStringList{QString::fromStdString(w._bookmarks[0].label)});
+}
+
+TEST_F(BookmarkTest, Mark_SamePlaceUpperCaseFirst_AndListInBookmarkOrder)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(30));
+    mark_at(10, QStringLiteral("b"));
+    mark_at(2, QStringLiteral("late"));
+    mark_at(10, QStringLiteral("B"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("late  (word 3 / 30)"),
+                                   QStringLiteral("B  (word 11 / 30)"),
+                                   QStringLiteral("b  (word 11 / 30)")}));
+    EXPECT_EQ(stored(w._doc_fp), Prefs::parse(R"([{"index": 2, "label": "late"},
+                                                  {"index": 10, "label": "B"},
+                                                  {"index": 10, "label": "b"}])"));
+    EXPECT_EQ(w._ordered_bookmarks(), w._bookmarks);
+}
+
+// ---- Go and double-click -------------------------------------------------------------------
+
+TEST_F(BookmarkTest, Go_NothingPreparedOrNothingSelected_InformationOnly)
+{
+    RSVPApp &w = open_hooked_window();
+    click("go_button");
+    expect_one_information(QStringLiteral("Prepare text first."));
+    hooked.shown.clear();
+
+    prepare(numbered_words(10));
+    mark_at(4, QStringLiteral("five"));
+    w._index = 1;
+    w._show_current_word();
+    hooked.shown.clear();
+    const QString status_before = status_text();
+    click("go_button");
+    expect_one_information(QStringLiteral("Select a bookmark in the list (or double-click)."));
+    EXPECT_EQ(w._index, 1);
+    EXPECT_EQ(status_text(), status_before);
+}
+
+TEST_F(BookmarkTest, Go_WhilePlaying_StopsAndShowsTheBookmarkedWord)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(100));
+    mark_at(40, QStringLiteral("middle"));
+    mark_at(70, QStringLiteral("later"));
+    w._index = 0;
+    click("play_button");
+    ASSERT_TRUE(w._playing);
+    select_row(1);
+    click("go_button");
+    EXPECT_FALSE(w._playing);
+    EXPECT_FALSE(w._after_id);
+    EXPECT_EQ(w._index, 70);
+    EXPECT_EQ(word_line(), pivot_for_word(u"w71").line);
+    EXPECT_EQ(w.progress_scale->value(), 71);
+    EXPECT_TRUE(context_line().contains(QStringLiteral("w71")));
+    EXPECT_EQ(status_text(), "Bookmark: later");
+    EXPECT_EQ(hooked.shown.size(), 2u) << "only the two prompts";
+}
+
+TEST_F(BookmarkTest, DoubleClick_GoesToTheRowClicked)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(100));
+    mark_at(10, QStringLiteral("ten"));
+    mark_at(20, QStringLiteral("twenty"));
+    w._index = 0;
+    w._show_current_word();
+    QListWidget *list = w.bookmark_listbox;
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    // The user's double-click: a click, then the second press that the system reports as double.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(w._index, 20);
+    EXPECT_EQ(status_text(), "Bookmark: twenty");
+    EXPECT_EQ(hooked.shown.size(), 2u) << "only the two prompts";
+}
+
+TEST_F(BookmarkTest, Menu_GoAndRemove_ActOnTheSelectedRow)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(30));
+    mark_at(5, QStringLiteral("six"));
+    mark_at(8, QStringLiteral("nine"));
+    select_row(0);
+    w.findChild<QAction *>(QStringLiteral("go_action"))->trigger();
+    EXPECT_EQ(w._index, 5);
+    EXPECT_EQ(status_text(), "Bookmark: six");
+    select_row(1);
+    w.findChild<QAction *>(QStringLiteral("remove_action"))->trigger();
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("six  (word 6 / 30)")});
+    EXPECT_EQ(status_text(), "Removed bookmark: nine");
+}
+
+// ---- Remove --------------------------------------------------------------------------------
+
+TEST_F(BookmarkTest, Remove_NothingSelected_InformationOnly)
+{
+    RSVPApp &w = open_hooked_window();
+    click("remove_button");
+    expect_one_information(QStringLiteral("Select a bookmark to remove."));
+    hooked.shown.clear();
+
+    prepare(numbered_words(10));
+    mark_at(3, QStringLiteral("four"));
+    hooked.shown.clear();
+    const QString status_before = status_text();
+    click("remove_button");
+    expect_one_information(QStringLiteral("Select a bookmark to remove."));
+    EXPECT_EQ(w._bookmarks.size(), 1u);
+    EXPECT_EQ(status_text(), status_before);
+}
+
+TEST_F(BookmarkTest, Remove_TheOnlyBookmark_KeepsAnEmptyEntry)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(10));
+    mark_at(3, QStringLiteral("four"));
+    select_row(0);
+    click("remove_button");
+    EXPECT_TRUE(w._bookmarks.empty());
+    EXPECT_EQ(w.bookmark_listbox->count(), 0);
+    EXPECT_EQ(status_text(), "Removed bookmark: four");
+    EXPECT_EQ(stored(w._doc_fp), Prefs::array());
+}
+
+TEST_F(BookmarkTest, Remove_OneOfEqualBookmarks_RemovesTheSelectedRowOnly)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(10));
+    mark_at(3, QStringLiteral("same"));
+    mark_at(3, QStringLiteral("same"));
+    mark_at(1, QStringLiteral("first"));
+    select_row(2);
+    click("remove_button");
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("first  (word 2 / 10)"),
+                                   QStringLiteral("same  (word 4 / 10)")}));
+    EXPECT_EQ(w.bookmark_listbox->selectedItems().size(), 0) << "a refresh clears the selection";
+}
+
+// ---- Per document --------------------------------------------------------------------------
+
+TEST_F(BookmarkTest, Prepare_SameTextBringsThemBack_OtherTextHasItsOwn)
+{
+    RSVPApp &w = open_hooked_window();
+    const QString text = numbered_words(40);
+    prepare(text);
+    const QString first_fp = w._doc_fp;
+    mark_at(30, QStringLiteral("z"));
+    mark_at(12, QStringLiteral("a"));
+
+    prepare(text + QStringLiteral("!"));
+    EXPECT_EQ(w.bookmark_listbox->count(), 0);
+    EXPECT_TRUE(w._bookmarks.empty());
+    mark_at(0, QStringLiteral("other"));
+    EXPECT_EQ(stored(first_fp).size(), 2u) << "the first text's bookmarks stay in the file";
+
+    prepare(text);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("a  (word 13 / 40)"),
+                                   QStringLiteral("z  (word 31 / 40)")}));
+    // Saving one document keeps the others, each in its place in the file.
+    select_row(0);
+    click("remove_button");
+    const Prefs all = read_prefs()["doc_bookmarks"];
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.begin().key(), first_fp.toStdString());
+    EXPECT_EQ(all[first_fp.toStdString()], Prefs::parse(R"([{"index": 30, "label": "z"}])"));
+    EXPECT_EQ(all[w._doc_fp.toStdString()].size(), 1u);
+}
+
+TEST_F(BookmarkTest, Load_OddStoredEntries_AreReadAndCorrectedAtTheNextSave)
+{
+    const QString text = numbered_words(20);
+    const std::string fp = _doc_text_fingerprint(text).toStdString();
+    write_prefs(QByteArray::fromStdString(R"({"doc_bookmarks": {")" + fp + R"(": [
+        {"index": 12.7, "label": "cut"}, {"index": -1, "label": "before"},
+        {"index": 20, "label": "after"}, {"label": "no index"}, {"index": null},
+        {"index": "5", "label": "   "}, {"index": 7}, "not an object"]}})"));
+    RSVPApp &w = open_hooked_window();
+    prepare(text);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Word 6  (word 6 / 20)"),
+                                   QStringLiteral("Word 8  (word 8 / 20)"),
+                                   QStringLiteral("cut  (word 13 / 20)")}));
+    EXPECT_EQ(read_prefs()["doc_bookmarks"][fp].size(), 8u) << "loading never writes";
+    mark_at(0, QStringLiteral("start"));
+    EXPECT_EQ(read_prefs()["doc_bookmarks"][fp],
+              Prefs::parse(R"([{"index": 0, "label": "start"}, {"index": 5, "label": "Word 6"},
+                               {"index": 7, "label": "Word 8"}, {"index": 12, "label": "cut"}])"));
+    EXPECT_EQ(w._bookmarks.size(), 4u);
+}
+
+TEST_F(BookmarkTest, Save_BeforeAnyPrepare_DoesNothing)
+{
+    RSVPApp &w = open_hooked_window();
+    w._bookmarks = {{0, "x"}};
+    w._save_doc_bookmarks();
+    EXPECT_FALSE(QFile::exists(prefs_file()));
+}
+
+} // namespace
+} // namespace zelvo

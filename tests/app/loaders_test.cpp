@@ -1,0 +1,416 @@
+// The three loaders of the main window, against a real HTTP server on 127.0.0.1 and real files.
+#include "hooked_dialogs.h"
+
+#include "print_qstring.h"
+#include "sources/loaders.h"
+#include "test_server.h"
+#include "tools/make_test_pdf.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <memory>
+#include <string>
+
+namespace zelvo {
+namespace {
+
+using test::TestServer;
+
+const QString NO_WORDS =
+    QStringLiteral("No words found. Paste text or load URL / PDF / text file.");
+const QStringList PDF_FILTERS = {QStringLiteral("PDF files (*.pdf)"),
+                                 QStringLiteral("All files (*.*)")};
+const QStringList TEXT_FILTERS = {QStringLiteral("Text files (*.txt)"),
+                                  QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
+                                  QStringLiteral("All files (*.*)")};
+
+const char PAGE_HTML[] = "<html><head><title>Zelvo page</title><script>var x = 1;</script>"
+                         "<style>p{}</style></head><body><h1>Heading</h1>"
+                         "<noscript>Enable scripts</noscript><p>One two three.</p></body></html>";
+const char PAGE_TEXT[] = "Zelvo page\nHeading\nOne two three.";
+
+/// A loader test: a window whose dialogs also note the status line while they are open.
+class LoaderTest : public HookedAppTest
+{
+protected:
+    RSVPApp &open()
+    {
+        RSVPApp &w = open_hooked_window();
+        hooked.on_open = [this](const QString &) { status_while_open << status_text(); };
+        return w;
+    }
+
+    /// A file in the test's home with the given bytes; its path.
+    QString write_file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    /// Answers the next file dialog with path and clicks the named button.
+    void choose(const QString &path, const char *button_name)
+    {
+        hooked.file_answers.push_back(path);
+        click(button_name);
+    }
+
+    void expect_one_dialog(const QString &kind, const QString &title, const QString &text)
+    {
+        ASSERT_EQ(hooked.shown.size(), 1u);
+        EXPECT_EQ(hooked.shown[0].kind, kind);
+        EXPECT_EQ(hooked.shown[0].title, title);
+        EXPECT_EQ(hooked.shown[0].text, text);
+    }
+
+    QString paste_text() const { return app->text_in->toPlainText(); }
+
+    /// A window with a prepared text, which every failed load must leave alone.
+    RSVPApp &open_with_prepared_text()
+    {
+        RSVPApp &w = open();
+        prepare(QStringLiteral("kept text of four"));
+        w._index = 2;
+        w._show_current_word();
+        return w;
+    }
+
+    void expect_prepared_text_kept(RSVPApp &w)
+    {
+        EXPECT_EQ(paste_text(), "kept text of four");
+        EXPECT_EQ(w._words.size(), 4);
+        EXPECT_EQ(w._index, 2);
+        EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QStringLiteral("kept text of four")));
+    }
+
+    QStringList status_while_open;
+};
+
+std::unique_ptr<TestServer> serve(const std::string &path, std::string body,
+                                  const std::string &content_type, int status = 200)
+{
+    auto server = std::make_unique<TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get(path, [body = std::move(body), content_type,
+                                status](const httplib::Request &, httplib::Response &response) {
+        response.status = status;
+        response.set_content(body, content_type);
+    });
+    server->start();
+    return server;
+}
+
+// ---- Load URL ---------------------------------------------------------------------------
+
+TEST_F(LoaderTest, LoadUrl_EmptyOrBlankField_AsksForAUrlAndChangesNothing)
+{
+    for (const QString &field : {QString(), QStringLiteral("  \t ")}) {
+        RSVPApp &w = open();
+        w.url_var->setText(field);
+        w.text_in->setPlainText(QStringLiteral("untouched"));
+        click("load_url_button");
+        expect_one_dialog(QStringLiteral("information"), QStringLiteral("Load URL"),
+                          QStringLiteral("Enter a URL first."));
+        EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
+        EXPECT_EQ(paste_text(), "untouched");
+        EXPECT_TRUE(w._words.empty());
+        hooked.shown.clear();
+    }
+}
+
+TEST_F(LoaderTest, LoadUrl_Page_FillsThePasteAreaAndPrepares)
+{
+    const auto server = serve("/page", PAGE_HTML, "text/html; charset=utf-8");
+    RSVPApp &w = open();
+    PaintedTexts painted(w.status);
+    w.text_in->setPlainText(QStringLiteral("old text that goes away"));
+    const QString field =
+        QStringLiteral("  ") + QString::fromStdString(server->url("/page")) + QStringLiteral(" \t");
+    w.url_var->setText(field);
+    w.url_var->setFocus();
+
+    click("load_url_button");
+
+    EXPECT_TRUE(hooked.shown.empty());
+    EXPECT_EQ(paste_text(), PAGE_TEXT);
+    EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
+    EXPECT_EQ(w._words.size(), 6);
+    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QString::fromUtf8(PAGE_TEXT)));
+    EXPECT_EQ(w.url_var->text(), field) << "the URL field keeps what the user typed";
+    EXPECT_TRUE(main_window_has_focus()) << "Prepare takes the focus to the main window";
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("Loading URL…")))
+        << "the status is drawn before the fetch blocks the loop";
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].path, "/page") << "fetched without the blanks";
+}
+
+TEST_F(LoaderTest, LoadUrl_PdfOnTheWeb_PreparesItsPages)
+{
+    const std::string pdf = test_pdf::make_test_pdf({{{"First page"}}, {{}}, {{"Third page"}}});
+    const auto server = serve("/paper", pdf, "Application/PDF");
+    RSVPApp &w = open();
+    w.url_var->setText(QString::fromStdString(server->url("/paper")));
+    click("load_url_button");
+    EXPECT_EQ(paste_text(), "First page\n\n\n\nThird page");
+    EXPECT_EQ(status_text(), "Ready: 4 words. Press Play.");
+}
+
+TEST_F(LoaderTest, LoadUrl_PageWithoutText_EmptiesThePasteArea)
+{
+    const auto server =
+        serve("/hidden",
+              "<html><head><script>a()</script></head><body><noscript>x</noscript></body></html>",
+              "text/html");
+    RSVPApp &w = open();
+    w.text_in->setPlainText(QStringLiteral("something"));
+    w.url_var->setText(QString::fromStdString(server->url("/hidden")));
+    click("load_url_button");
+    EXPECT_TRUE(paste_text().isEmpty());
+    EXPECT_EQ(status_text(), NO_WORDS);
+    EXPECT_TRUE(w._words.empty());
+}
+
+TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
+{
+    const auto server = serve("/missing", "gone", "text/plain", 404);
+    const struct
+    {
+        QString url;
+        QString message_part; ///< empty: the whole message is the rejection
+    } cases[] = {
+        {QStringLiteral("example.com/page"), {}},
+        {QStringLiteral("ftp://example.com/file.txt"), {}},
+        {QStringLiteral("http:/no-host"), {}},
+        {QString::fromStdString(server->url("/missing")), QStringLiteral("404")},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open_with_prepared_text();
+        w.url_var->setText(c.url);
+        status_while_open.clear();
+        click("load_url_button");
+        ASSERT_EQ(hooked.shown.size(), 1u) << c.url.toStdString();
+        EXPECT_EQ(hooked.shown[0].kind, "error");
+        EXPECT_EQ(hooked.shown[0].title, "Load URL");
+        if (c.message_part.isEmpty())
+            EXPECT_EQ(hooked.shown[0].text,
+                      "Please enter a full URL starting with http:// or https://");
+        else
+            EXPECT_TRUE(hooked.shown[0].text.contains(c.message_part))
+                << hooked.shown[0].text.toStdString();
+        EXPECT_EQ(status_while_open, QStringList{QStringLiteral("Loading URL…")})
+            << "the failure status comes only after the box is closed";
+        EXPECT_EQ(status_text(), "URL load failed.");
+        expect_prepared_text_kept(w);
+        hooked.shown.clear();
+    }
+    EXPECT_EQ(server->requests().size(), 1u) << "rejected addresses are never fetched";
+}
+
+TEST_F(LoaderTest, LoadUrl_DuringPlayback_FailureLeavesItPlayingSuccessPauses)
+{
+    const auto server = serve("/page", PAGE_HTML, "text/html");
+    RSVPApp &w = open();
+    prepare(numbered_words(200));
+    click("play_button");
+    ASSERT_TRUE(w._playing);
+
+    w.url_var->setText(QStringLiteral("nonsense"));
+    click("load_url_button");
+    EXPECT_EQ(status_text(), "URL load failed.");
+    EXPECT_TRUE(w._playing) << "a failed load does not stop playback";
+    EXPECT_TRUE(w._after_id);
+
+    w.url_var->setText(QString::fromStdString(server->url("/page")));
+    click("load_url_button");
+    EXPECT_FALSE(w._playing);
+    EXPECT_FALSE(w._after_id);
+    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
+}
+
+// ---- Open PDF… ---------------------------------------------------------------------------
+
+TEST_F(LoaderTest, LoadPdf_Cancelled_ChangesNothing)
+{
+    RSVPApp &w = open_with_prepared_text();
+    const QString status_before = status_text();
+    click("open_pdf_button");
+    ASSERT_EQ(hooked.shown.size(), 1u);
+    EXPECT_EQ(hooked.shown[0].kind, "open_file");
+    EXPECT_EQ(hooked.shown[0].title, "Choose PDF");
+    EXPECT_EQ(hooked.shown[0].extra, PDF_FILTERS);
+    EXPECT_EQ(status_text(), status_before);
+    expect_prepared_text_kept(w);
+}
+
+TEST_F(LoaderTest, LoadPdf_ThreePagesMiddleEmpty_FillsAndPrepares)
+{
+    RSVPApp &w = open();
+    PaintedTexts painted(w.status);
+    const QString path = write_file(
+        QStringLiteral("three.pdf"),
+        QByteArray::fromStdString(test_pdf::make_test_pdf({{{"Alpha beta"}}, {{}}, {{"Gamma"}}})));
+    w.text_in->setFocus();
+    choose(path, "open_pdf_button");
+    EXPECT_EQ(hooked.shown.size(), 1u) << "only the file dialog";
+    EXPECT_EQ(paste_text(), "Alpha beta\n\n\n\nGamma");
+    EXPECT_EQ(status_text(), "Ready: 3 words. Press Play.");
+    EXPECT_TRUE(main_window_has_focus());
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("Reading PDF…")));
+}
+
+TEST_F(LoaderTest, LoadPdf_WithoutText_NoWordsFound)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<test_pdf::Page> pages;
+        const char *text;
+    } cases[] = {
+        {"empty.pdf", {}, ""},
+        {"scan.pdf", {{{}, true}, {{}, true}}, "\n\n"},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open();
+        w.text_in->setPlainText(QStringLiteral("words before"));
+        choose(write_file(QString::fromLatin1(c.name),
+                          QByteArray::fromStdString(test_pdf::make_test_pdf(c.pages))),
+               "open_pdf_button");
+        EXPECT_EQ(paste_text(), c.text) << c.name;
+        EXPECT_EQ(status_text(), NO_WORDS) << c.name;
+        EXPECT_TRUE(w._words.empty());
+        hooked.shown.clear();
+    }
+}
+
+TEST_F(LoaderTest, LoadPdf_Failures_ErrorBoxThenFailureStatus)
+{
+    const QString not_a_pdf =
+        write_file(QStringLiteral("notes.txt"), QByteArrayLiteral("just some text, no PDF"));
+    const QString missing = home.filePath(QStringLiteral("missing.pdf"));
+    for (const QString &path : {not_a_pdf, missing}) {
+        RSVPApp &w = open_with_prepared_text();
+        status_while_open.clear();
+        choose(path, "open_pdf_button");
+        ASSERT_EQ(hooked.shown.size(), 2u);
+        EXPECT_EQ(hooked.shown[1].kind, "error");
+        EXPECT_EQ(hooked.shown[1].title, "PDF");
+        EXPECT_FALSE(hooked.shown[1].text.trimmed().isEmpty());
+        EXPECT_EQ(status_while_open.last(), "Reading PDF…");
+        EXPECT_EQ(status_text(), "PDF load failed.");
+        expect_prepared_text_kept(w);
+        hooked.shown.clear();
+    }
+}
+
+// ---- Open Text… --------------------------------------------------------------------------
+
+TEST_F(LoaderTest, LoadText_Cancelled_ChangesNothing)
+{
+    RSVPApp &w = open_with_prepared_text();
+    const QString status_before = status_text();
+    click("open_text_button");
+    ASSERT_EQ(hooked.shown.size(), 1u);
+    EXPECT_EQ(hooked.shown[0].kind, "open_file");
+    EXPECT_EQ(hooked.shown[0].title, "Choose text file");
+    EXPECT_EQ(hooked.shown[0].extra, TEXT_FILTERS);
+    EXPECT_EQ(status_text(), status_before);
+    expect_prepared_text_kept(w);
+}
+
+TEST_F(LoaderTest, LoadText_Decodes)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"bom.txt", QByteArrayLiteral("\xEF\xBB\xBFHello world"), QStringLiteral("Hello world")},
+        {"inner_bom.txt", QByteArrayLiteral("a \xEF\xBB\xBF b"), QStringLiteral("a \uFEFF b")},
+        {"latin1.txt", QByteArrayLiteral("caf\xE9"), QStringLiteral("caf\uFFFD")},
+        {"crlf.md", QByteArrayLiteral("one\r\ntwo\rthree\n"), QStringLiteral("one\ntwo\nthree\n")},
+    };
+    for (const auto &c : cases) {
+        open();
+        choose(write_file(QString::fromLatin1(c.name), c.bytes), "open_text_button");
+        EXPECT_EQ(paste_text(), c.text) << c.name;
+        EXPECT_EQ(hooked.shown.size(), 1u) << "decoding never fails";
+        hooked.shown.clear();
+    }
+}
+
+TEST_F(LoaderTest, LoadText_CrLfAndLf_SameDocumentSameBookmarks)
+{
+    RSVPApp &w = open();
+    PaintedTexts painted(w.status);
+    choose(write_file(QStringLiteral("lf.txt"), QByteArrayLiteral("alpha beta\ngamma delta\n")),
+           "open_text_button");
+    EXPECT_EQ(status_text(), "Ready: 4 words. Press Play.");
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("Reading text file…")));
+    const QString lf_fingerprint = w._doc_fp;
+    w._index = 2;
+    hooked.prompt_answers.push_back(QStringLiteral("Here"));
+    click("mark_button");
+    ASSERT_EQ(w._bookmarks.size(), 1u);
+
+    choose(
+        write_file(QStringLiteral("crlf.txt"), QByteArrayLiteral("alpha beta\r\ngamma delta\r\n")),
+        "open_text_button");
+    EXPECT_EQ(w._doc_fp, lf_fingerprint);
+    ASSERT_EQ(w.bookmark_listbox->count(), 1);
+    EXPECT_EQ(w.bookmark_listbox->item(0)->text(), "Here  (word 3 / 4)");
+}
+
+TEST_F(LoaderTest, LoadText_PdfUnderAllFiles_ReadAsText)
+{
+    RSVPApp &w = open();
+    const QByteArray pdf = QByteArray::fromStdString(test_pdf::make_test_pdf({{{"Inside"}}}));
+    choose(write_file(QStringLiteral("paper.pdf"), pdf), "open_text_button");
+    EXPECT_EQ(hooked.shown.size(), 1u) << "no failure";
+    EXPECT_EQ(paste_text(), decode_text_file(pdf));
+    EXPECT_FALSE(w._words.empty());
+}
+
+TEST_F(LoaderTest, LoadText_EmptyFile_NoWordsFound)
+{
+    RSVPApp &w = open();
+    w.text_in->setPlainText(QStringLiteral("something"));
+    choose(write_file(QStringLiteral("empty.txt"), QByteArray()), "open_text_button");
+    EXPECT_TRUE(paste_text().isEmpty());
+    EXPECT_EQ(status_text(), NO_WORDS);
+    EXPECT_TRUE(w._words.empty());
+}
+
+TEST_F(LoaderTest, LoadText_Failures_SystemMessageThenFailureStatus)
+{
+    const QString folder = home.filePath(QStringLiteral("a_folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        QString path;
+        QString system_words;
+    } cases[] = {
+        {home.filePath(QStringLiteral("deleted.txt")), QStringLiteral("No such file or directory")},
+        {folder, QStringLiteral("Is a directory")},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open_with_prepared_text();
+        status_while_open.clear();
+        choose(c.path, "open_text_button");
+        ASSERT_EQ(hooked.shown.size(), 2u);
+        EXPECT_EQ(hooked.shown[1].kind, "error");
+        EXPECT_EQ(hooked.shown[1].title, "Text file");
+        EXPECT_TRUE(hooked.shown[1].text.contains(c.system_words))
+            << hooked.shown[1].text.toStdString();
+        EXPECT_EQ(status_while_open.last(), "Reading text file…");
+        EXPECT_EQ(status_text(), "Text file load failed.");
+        expect_prepared_text_kept(w);
+        hooked.shown.clear();
+    }
+}
+
+} // namespace
+} // namespace zelvo

@@ -1,0 +1,267 @@
+// The real program under a private Xvfb server with a window manager: it opens where its
+// preferences say, and the window manager's close request makes it store its settings.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int STEP_TIMEOUT_MS = 10000;
+
+/// Stops a started process on destruction: politely first, then for good.
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(3000);
+}
+
+/// An Xvfb server on a display number it picks itself (-displayfd), stopped on destruction.
+class Display
+{
+public:
+    explicit Display(const QString &xvfb)
+    {
+        // The server writes its display number once it accepts connections: nothing is
+        // guessed, so nothing clashes with another server on this machine.
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
+        QByteArray out;
+        while (!out.contains('\n') && !deadline.hasExpired() &&
+               m_server.state() != QProcess::NotRunning) {
+            m_server.waitForReadyRead(200);
+            out += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (ok)
+            m_name = QStringLiteral(":%1").arg(number);
+    }
+    ~Display() { stop(m_server); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    const QString &name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+/// Runs a tool to its end; its standard output, or no value when it failed or timed out.
+std::optional<QByteArray> run_tool(const QString &program, const QStringList &arguments,
+                                   const QProcessEnvironment &env)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(STEP_TIMEOUT_MS)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+QProcessEnvironment environment_for(const QString &display, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Under the sanitizers, LeakSanitizer's count of suppressed system-library leaks is its own
+    // output, not the program's.
+    if (env.contains(QStringLiteral("LSAN_OPTIONS")))
+        env.insert(QStringLiteral("LSAN_OPTIONS"), env.value(QStringLiteral("LSAN_OPTIONS")) +
+                                                       QStringLiteral(":print_suppressions=0"));
+    return env;
+}
+
+/// Where a top-level window stands, as the X server and the window manager report it.
+struct Placement
+{
+    int frame_x = 0; // the outer frame's top-left corner on the screen
+    int frame_y = 0;
+    int width = 0; // the client area
+    int height = 0;
+};
+
+/// The first whole number after label in text.
+std::optional<int> number_after(const QString &text, const QString &label)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(label) +
+                                     QStringLiteral(R"(\s*(-?\d+))"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+/// The client area from xwininfo, less the frame's left and top widths from the window
+/// manager's _NET_FRAME_EXTENTS; no value until the window manager has framed the window.
+std::optional<Placement> placement_of(const QString &window, const QProcessEnvironment &env)
+{
+    const auto info = run_tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, env);
+    const auto extents =
+        run_tool(QStringLiteral("xprop"),
+                 {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}, env);
+    if (!info || !extents)
+        return std::nullopt;
+    const QString text = QString::fromLocal8Bit(*info);
+    const auto x = number_after(text, QStringLiteral("Absolute upper-left X:"));
+    const auto y = number_after(text, QStringLiteral("Absolute upper-left Y:"));
+    const auto width = number_after(text, QStringLiteral("Width:"));
+    const auto height = number_after(text, QStringLiteral("Height:"));
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QRegularExpressionMatch frame =
+        QRegularExpression(QStringLiteral(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))"))
+            .match(QString::fromLocal8Bit(*extents));
+    if (!x || !y || !width || !height || !frame.hasMatch())
+        return std::nullopt;
+    return Placement{*x - frame.captured(1).toInt(), *y - frame.captured(3).toInt(), *width,
+                     *height};
+}
+
+/// Asks probe again every 100 ms until it gives a value or STEP_TIMEOUT_MS have passed.
+template<typename Probe> auto poll(Probe probe) -> decltype(probe())
+{
+    QDeadlineTimer deadline(STEP_TIMEOUT_MS);
+    for (;;) {
+        if (auto value = probe())
+            return value;
+        if (deadline.hasExpired())
+            return {};
+        QThread::msleep(100);
+    }
+}
+
+TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClosesIt)
+{
+    const char *const names[] = {"Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop"};
+    QStringList missing;
+    for (const char *name : names) {
+        if (QStandardPaths::findExecutable(QLatin1String(name)).isEmpty())
+            missing << QLatin1String(name);
+    }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "needs " << missing.join(QStringLiteral(", ")).toStdString()
+                     << " (tools/setup.sh installs them)";
+
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString prefs_folder = home + QStringLiteral("/config/zelvo-reader");
+    const QString prefs_file = prefs_folder + QStringLiteral("/preferences.json");
+    ASSERT_TRUE(QDir().mkpath(prefs_folder));
+    // Written by hand and compactly: whatever the program writes back is in its own form.
+    // The left edge 8 px off the screen is stored after its plus sign.
+    const QByteArray stored =
+        QByteArray(R"({"doc_bookmarks":{"f00d":[{"index":2,"label":"Kapitola – úvod"}]},)"
+                   R"("geometry":"1000x700+-8+40","context_lines":12,"context_panel_open":false})");
+    {
+        QFile file(prefs_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+
+    Display display(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not report its display";
+    const QProcessEnvironment env = environment_for(display.name(), home);
+
+    // A window manager frames the window, so that its frame and client positions differ, and
+    // it turns the close request into WM_DELETE_WINDOW.
+    QProcess window_manager;
+    window_manager.setProcessEnvironment(
+        environment_for(display.name(), temp.filePath(QStringLiteral("wm"))));
+    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(window_manager.waitForStarted(STEP_TIMEOUT_MS));
+    ASSERT_TRUE(poll([&] {
+        return run_tool(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, env);
+    })) << "openbox did not take over the display";
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZELVO_READER_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS)) << ZELVO_READER_PATH;
+
+    const auto found = run_tool(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^Zelvo-Reader$")},
+                                env);
+    ASSERT_TRUE(found && !found->trimmed().isEmpty()) << "no visible window named Zelvo-Reader";
+    const QString window =
+        QStringLiteral("0x%1").arg(found->trimmed().split('\n').first().toULong(), 0, 16);
+
+    // The saved geometry is applied once the program's loop is idle and the window manager
+    // has framed the window: look until it stands there.
+    std::optional<Placement> placed;
+    poll([&] {
+        placed = placement_of(window, env);
+        return placed && placed->frame_x == -8 && placed->frame_y == 40 && placed->width == 1000 &&
+               placed->height == 700;
+    });
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->frame_x, -8);
+    EXPECT_EQ(placed->frame_y, 40);
+    EXPECT_EQ(placed->width, 1000);
+    EXPECT_EQ(placed->height, 700);
+
+    // The program takes its snapshot 350 ms after the window manager's last move; give it
+    // ample time on a loaded machine.
+    QThread::msleep(2000);
+    {
+        QFile file(prefs_file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), stored) << "nothing is written before the close";
+    }
+
+    ASSERT_TRUE(run_tool(QStringLiteral("wmctrl"),
+                         {QStringLiteral("-i"), QStringLiteral("-c"), window}, env))
+        << "the window manager did not take the close request";
+    ASSERT_TRUE(program.waitForFinished(STEP_TIMEOUT_MS)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "") << "the program writes nothing";
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "") << "the program writes nothing";
+
+    QFile file(prefs_file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "{\n"
+                                            "  \"doc_bookmarks\": {\n"
+                                            "    \"f00d\": [\n"
+                                            "      {\n"
+                                            "        \"index\": 2,\n"
+                                            "        \"label\": \"Kapitola \\u2013 \\u00favod\"\n"
+                                            "      }\n"
+                                            "    ]\n"
+                                            "  },\n"
+                                            "  \"geometry\": \"1000x700+-8+40\",\n"
+                                            "  \"context_lines\": 12,\n"
+                                            "  \"context_panel_open\": false\n"
+                                            "}\n");
+
+    stop(window_manager);
+}
+
+} // namespace
