@@ -343,9 +343,9 @@ TEST_F(ShortcutTest, BuiltProgram_FindsItsAboutPictureBesideIt)
     const QImage picture = zelvorane_photoimage(ABOUT_PICTURE_MAX_WIDTH, beside);
     ASSERT_FALSE(picture.isNull());
     EXPECT_LE(picture.width(), ABOUT_PICTURE_MAX_WIDTH);
-    // This test program's own resource directory is its folder, links resolved.
+    // This test program's resource directory is found from its folder, links resolved.
     EXPECT_EQ(_bundle_base_dir(),
-              QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+              resource_dir_for(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath()));
     EXPECT_EQ(zelvorane_model_png(), _bundle_base_dir() + QStringLiteral("/zelvorane_model.png"));
 }
 
