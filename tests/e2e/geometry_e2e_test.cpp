@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../support/xvfb_display.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,51 +19,8 @@ namespace {
 
 constexpr int STEP_TIMEOUT_MS = 10000;
 
-/// Stops a started process on destruction: politely first, then for good.
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished(3000);
-}
-
-/// An Xvfb server on a display number it picks itself (-displayfd), stopped on destruction.
-class Display
-{
-public:
-    explicit Display(const QString &xvfb)
-    {
-        // The server writes its display number once it accepts connections: nothing is
-        // guessed, so nothing clashes with another server on this machine.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
-        QByteArray out;
-        while (!out.contains('\n') && !deadline.hasExpired() &&
-               m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok)
-            m_name = QStringLiteral(":%1").arg(number);
-    }
-    ~Display() { stop(m_server); }
-    Display(const Display &) = delete;
-    Display &operator=(const Display &) = delete;
-
-    const QString &name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
+using zelvo::test::Display;
+using zelvo::test::stop;
 
 /// Runs a tool to its end; its standard output, or no value when it failed or timed out.
 std::optional<QByteArray> run_tool(const QString &program, const QStringList &arguments,

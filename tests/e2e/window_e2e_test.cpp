@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../support/xvfb_display.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -15,44 +17,7 @@ namespace {
 
 constexpr int STEP_TIMEOUT_MS = 10000;
 
-/// An Xvfb server on a display number it picks itself (-displayfd), stopped on destruction.
-class XvfbServer
-{
-public:
-    explicit XvfbServer(const QString &xvfb)
-    {
-        // -displayfd 1: the server writes its display number to its standard output once it
-        // accepts connections, so no number is guessed and none can clash.
-        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
-        QByteArray out;
-        while (!out.contains('\n') && !deadline.hasExpired() &&
-               m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            out += m_process.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-    }
-    ~XvfbServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    const QString &display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
+using zelvo::test::Display;
 
 QProcessEnvironment environment_for(const QString &display, const QString &home)
 {
@@ -105,9 +70,9 @@ TEST(RealProgram, OpensItsWindowWithTheDarkWordAreaUnderXvfb)
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    XvfbServer server(xvfb);
-    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not report its display";
-    const QProcessEnvironment env = environment_for(server.display(), home.path());
+    Display server(xvfb);
+    ASSERT_FALSE(server.name().isEmpty()) << "Xvfb did not report its display";
+    const QProcessEnvironment env = environment_for(server.name(), home.path());
 
     QProcess program;
     program.setProcessEnvironment(env);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../support/xvfb_display.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,50 +74,12 @@ QString tool_path(const char *name)
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
-/// Stops a started process: politely first, then for good.
-void stop(QProcess &process)
+using zelvo::test::stop;
+
+/// A private Xvfb server.
+struct Display : zelvo::test::Display
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished(3000);
-}
-
-/// An Xvfb server on a display number it picks itself (-displayfd), stopped on destruction.
-class Display
-{
-public:
-    Display()
-    {
-        // The server writes its display number once it accepts connections: nothing is
-        // guessed, so nothing clashes with another server on this machine.
-        m_server.start(tool_path("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                           QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("1280x1024x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
-        QByteArray out;
-        while (!out.contains('\n') && !deadline.hasExpired() &&
-               m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok)
-            m_name = QStringLiteral(":%1").arg(number);
-    }
-    ~Display() { stop(m_server); }
-    Display(const Display &) = delete;
-    Display &operator=(const Display &) = delete;
-
-    const QString &name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
+    Display() : zelvo::test::Display(tool_path("Xvfb"), STEP_TIMEOUT_MS) {}
 };
 
 qsizetype count_pixels(const QImage &image, QRgb colour)
