@@ -233,6 +233,7 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     status->setObjectName(QStringLiteral("status"));
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_row->addWidget(status, 1);
+    _add_cancel_button(status_row);
     reader->addLayout(status_row);
 
     // The word area: a dark inner frame, 12 px inside its outer frame, with the word display

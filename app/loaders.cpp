@@ -1,7 +1,10 @@
 // The source panel's three loaders: a web page or online PDF, a PDF file, a text file. Each
-// fills the paste area and prepares the text; a failure leaves everything as it was.
+// fills the paste area and prepares the text; a failure or a cancel leaves everything as it
+// was. They run on the event loop (load_session.cpp): the window stays alive meanwhile.
 #include "app/rsvp_app.h"
 
+#include "app/load_session.h"
+#include "sources/fetch_setup.h"
 #include "sources/loaders.h"
 #include "ui/dialogs.h"
 
@@ -10,29 +13,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include <exception>
-
 namespace zelvo {
 
 namespace {
 
-// The loaders block the event loop, so their status must reach the screen before they start.
-// Only the pending layout and paint passes run here: no input, and no timer, so no tick.
+// A load's first status reaches the screen before anything of the load happens. Only the
+// pending layout and paint passes run here: no input, and no timer, so no tick.
 void redraw_now(QWidget *window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-}
-
-// The web and PDF loaders report every failure in the box, also one that is not theirs (such as
-// running out of memory for a huge document).
-template<typename Load> LoadResult catching_everything(Load load)
-{
-    try {
-        return load();
-    } catch (const std::exception &failure) {
-        return LoadResult::failure(QString::fromLocal8Bit(failure.what()));
-    }
 }
 
 } // namespace
@@ -50,58 +40,63 @@ void RSVPApp::_replace_paste_text(const QString &text)
 
 void RSVPApp::_load_url()
 {
+    if (_load_running())
+        return;
     const QString url = url_var->text().trimmed();
     if (url.isEmpty()) {
         _dialogs->information(this, QStringLiteral("Load URL"),
                               QStringLiteral("Enter a URL first."));
         return;
     }
-    _show_status_now(QStringLiteral("Loading URL…"));
-    const LoadResult result = catching_everything([&] { return load_url(url); });
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("Load URL"), result.error);
-        _set_status(QStringLiteral("URL load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
+    LoadSession &load = _begin_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
+                                    QStringLiteral("URL load failed."));
+    connect(&load.fetch, &AsyncFetch::progress, this, &RSVPApp::_show_load_bytes);
+    connect(&load.fetch, &AsyncFetch::finished, this, [this, url](const FetchResult &fetched) {
+        if (!fetched.ok() || !_session)
+            return _finish_load(LoadResult::failure(fetched.error));
+        // The body is parsed in a child process, as a PDF file is.
+        _session->parse.start_body(
+            body_is_pdf(fetched.content_type.constData(), url) ? ParseKind::pdf : ParseKind::html,
+            fetched.body);
+    });
+    connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
+    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_finish_load);
+    if (const QString refused = load.fetch.start(url); !refused.isEmpty())
+        _finish_load(LoadResult::failure(refused));
 }
 
 void RSVPApp::_load_pdf()
 {
+    if (_load_running())
+        return;
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose PDF"),
         {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
-    _show_status_now(QStringLiteral("Reading PDF…"));
-    const LoadResult result = catching_everything([&] { return load_pdf(*path); });
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("PDF"), result.error);
-        _set_status(QStringLiteral("PDF load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
+    LoadSession &load = _begin_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
+                                    QStringLiteral("PDF load failed."));
+    connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
+    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_finish_load);
+    load.parse.start_pdf_file(*path);
 }
 
 void RSVPApp::_load_text_file()
 {
+    if (_load_running())
+        return;
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose text file"),
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
          QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
-    _show_status_now(QStringLiteral("Reading text file…"));
-    const LoadResult result = read_text_file(*path);
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("Text file"), result.error);
-        _set_status(QStringLiteral("Text file load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
+    LoadSession &load =
+        _begin_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
+                    QStringLiteral("Text file load failed."));
+    connect(&load.text_file, &TextFileJob::progress, this, &RSVPApp::_show_load_bytes);
+    connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_finish_load);
+    load.text_file.start(*path);
 }
 
 } // namespace zelvo

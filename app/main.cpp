@@ -1,4 +1,5 @@
 #include "app/rsvp_app.h"
+#include "sources/parse_job.h"
 
 #include <QApplication>
 
@@ -11,6 +12,9 @@ void drop_message(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 int main(int argc, char *argv[])
 {
+    // The same program reads untrusted documents in child processes of itself.
+    if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
+        return *worker;
     qInstallMessageHandler(drop_message);
     QApplication app(argc, argv);
     auto *window = new zelvo::RSVPApp;

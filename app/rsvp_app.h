@@ -3,6 +3,8 @@
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
+#include "sources/loaders.h"
+#include "sources/parse_job.h"
 #include "ui/about_picture.h"
 
 #include <QMainWindow>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +29,7 @@ class QTimer;
 namespace zelvo {
 
 class ContextView;
+class LoadSession;
 class DisclosureLabel;
 class Dialogs;
 class RealSlider;
@@ -100,6 +104,22 @@ public:
     void _load_url();
     void _load_pdf();
     void _load_text_file();
+
+    // --- loads in progress (load_session.cpp) ---
+    /// Whether a load runs; meanwhile nothing the user does reaches the window but Esc and
+    /// the "Cancel" button.
+    bool _load_running() const;
+    /// Ends the running load; everything stays as it was before, and the status reads
+    /// "Loading cancelled.".
+    void _cancel_load();
+    /// Shown while a load runs, beside the status line.
+    QPushButton *cancel_load_button = nullptr;
+    /// The limits of the children that read documents, and how many share a PDF (0: one per
+    /// core for a large document).
+    WorkerLimits _worker_limits;
+    int _pdf_workers = 0;
+    /// The running load, if any.
+    LoadSession *_session = nullptr;
 
     // --- bookmarks of the current document (bookmarks.cpp) ---
     void _load_doc_bookmarks();
@@ -203,6 +223,16 @@ private:
     void _arm_tick();
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
+    /// Adds the hidden "Cancel" button to the status row.
+    void _add_cancel_button(QBoxLayout *row);
+    /// Shows the start status at once and starts holding the user's input back.
+    LoadSession &_begin_load(const QString &start_status, const QString &box_title,
+                             const QString &failure_status);
+    void _end_load();
+    void _show_load_bytes(qint64 done, qint64 total);
+    void _show_load_pages(int done, int total);
+    /// The success path (paste area, then Prepare) or the error box and failure status.
+    void _finish_load(const LoadResult &result);
     /// Replaces the paste area's whole content with text.
     void _replace_paste_text(const QString &text);
     /// The row selected in the bookmark list, if any.

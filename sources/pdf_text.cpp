@@ -1,5 +1,6 @@
 #include "sources/file_bytes.h"
 #include "sources/loaders.h"
+#include "sources/pdf_pages.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -67,43 +68,79 @@ QString page_text(const poppler::page &page)
 
 LoadResult read_document(QByteArrayView pdf)
 {
-    if (pdf.size() > INT_MAX)
-        return LoadResult::failure(
-            QStringLiteral("The PDF is too large to be read (%1 bytes).").arg(pdf.size()));
-    silence_poppler();
-    std::string last_message;
-    t_last_message = &last_message;
-    const std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(pdf.data(), int(pdf.size())));
-    t_last_message = nullptr;
-
-    if (!doc) {
-        if (!has_pdf_header(pdf))
-            return LoadResult::failure(QStringLiteral("This is not a PDF document."));
-        const QString detail = poppler_words(last_message);
-        return LoadResult::failure(
-            detail.isEmpty()
-                ? QStringLiteral("The PDF document is damaged and cannot be read.")
-                : QStringLiteral("The PDF document is damaged and cannot be read: %1").arg(detail));
-    }
-    // A document that wants a password opens locked, and nothing else of it may be touched.
-    if (doc->is_locked())
-        return LoadResult::failure(
-            QStringLiteral("The PDF document is encrypted and cannot be opened without its "
-                           "password."));
-
+    QString error;
+    // Only borrowed: the document lives no longer than this call.
+    const std::unique_ptr<PdfPages> doc =
+        PdfPages::open(QByteArray::fromRawData(pdf.data(), qsizetype(pdf.size())), error);
+    if (!doc)
+        return LoadResult::failure(error);
     QString text;
-    const int pages = doc->pages();
+    const int pages = doc->count();
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             text += QStringLiteral("\n\n");
-        if (const std::unique_ptr<poppler::page> page(doc->create_page(i)); page)
-            text += page_text(*page);
+        text += doc->text(i);
     }
     return LoadResult::success(std::move(text));
 }
 
 } // namespace
+
+struct PdfPages::Impl
+{
+    QByteArray bytes;
+    std::unique_ptr<poppler::document> doc;
+};
+
+PdfPages::PdfPages(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+PdfPages::~PdfPages() = default;
+
+std::unique_ptr<PdfPages> PdfPages::open(QByteArray pdf, QString &error)
+{
+    if (pdf.size() > INT_MAX) {
+        error = QStringLiteral("The PDF is too large to be read (%1 bytes).").arg(pdf.size());
+        return nullptr;
+    }
+    silence_poppler();
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(pdf);
+    std::string last_message;
+    t_last_message = &last_message;
+    impl->doc.reset(
+        poppler::document::load_from_raw_data(impl->bytes.constData(), int(impl->bytes.size())));
+    t_last_message = nullptr;
+
+    if (!impl->doc) {
+        if (!has_pdf_header(impl->bytes)) {
+            error = QStringLiteral("This is not a PDF document.");
+            return nullptr;
+        }
+        const QString detail = poppler_words(last_message);
+        error =
+            detail.isEmpty()
+                ? QStringLiteral("The PDF document is damaged and cannot be read.")
+                : QStringLiteral("The PDF document is damaged and cannot be read: %1").arg(detail);
+        return nullptr;
+    }
+    // A document that wants a password opens locked, and nothing else of it may be touched.
+    if (impl->doc->is_locked()) {
+        error = QStringLiteral("The PDF document is encrypted and cannot be opened without its "
+                               "password.");
+        return nullptr;
+    }
+    return std::unique_ptr<PdfPages>(new PdfPages(std::move(impl)));
+}
+
+int PdfPages::count() const
+{
+    return m_impl->doc->pages();
+}
+
+QString PdfPages::text(int i) const
+{
+    const std::unique_ptr<poppler::page> page(m_impl->doc->create_page(i));
+    return page ? page_text(*page) : QString();
+}
 
 LoadResult pdf_to_text(QByteArrayView pdf)
 {

@@ -13,12 +13,6 @@
 namespace zelvo {
 namespace {
 
-QString system_failure(const QString &path, int error_number)
-{
-    return QStringLiteral("%1: %2").arg(
-        path, QString::fromStdString(std::generic_category().message(error_number)));
-}
-
 class FileDescriptor
 {
 public:
@@ -38,6 +32,12 @@ private:
 constexpr char16_t REPLACEMENT = 0xFFFD;
 
 } // namespace
+
+QString system_failure(const QString &path, int error_number)
+{
+    return QStringLiteral("%1: %2").arg(
+        path, QString::fromStdString(std::generic_category().message(error_number)));
+}
 
 std::optional<QByteArray> read_file_bytes(const QString &path, QString &error)
 {
@@ -83,42 +83,49 @@ std::optional<QByteArray> read_file_bytes(const QString &path, QString &error)
     }
 }
 
-QString decode_text_file(QByteArrayView bytes)
+void decode_text_piece(QByteArrayView bytes, bool at_start, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
-    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+    if (at_start && end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         p += 3;
 
     // Every input byte gives at most one UTF-16 unit (four bytes give a surrogate pair).
-    QString text(end - p, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    auto *const out_begin = out;
+    const qsizetype before = out.size();
+    out.resize(before + (end - p));
+    auto *out_begin = reinterpret_cast<char16_t *>(out.data()) + before;
+    auto *o = out_begin;
     while (p < end) {
         const unsigned char lead = *p;
         if (lead < 0x80) {
             ++p;
             if (lead == '\r') {
-                *out++ = u'\n';
+                *o++ = u'\n';
                 if (p < end && *p == '\n')
                     ++p;
             } else {
-                *out++ = lead;
+                *o++ = lead;
             }
             continue;
         }
         const Utf8Step step = read_utf8(p, end);
         p += step.length;
         if (!step.valid) {
-            *out++ = REPLACEMENT;
+            *o++ = REPLACEMENT;
         } else if (step.code_point >= 0x10000) {
-            *out++ = char16_t(0xD800 + ((step.code_point - 0x10000) >> 10));
-            *out++ = char16_t(0xDC00 + ((step.code_point - 0x10000) & 0x3FF));
+            *o++ = char16_t(0xD800 + ((step.code_point - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((step.code_point - 0x10000) & 0x3FF));
         } else {
-            *out++ = char16_t(step.code_point);
+            *o++ = char16_t(step.code_point);
         }
     }
-    text.truncate(out - out_begin);
+    out.truncate(before + (o - out_begin));
+}
+
+QString decode_text_file(QByteArrayView bytes)
+{
+    QString text;
+    decode_text_piece(bytes, true, text);
     return text;
 }
 

@@ -72,6 +72,11 @@ std::string make_test_pdf(const std::vector<Page> &pages)
         objects.push_back(stream_object("", page_content(pages[i])));
     }
 
+    return assemble_pdf(objects);
+}
+
+std::string assemble_pdf(const std::vector<std::string> &objects)
+{
     std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -88,6 +93,43 @@ std::string make_test_pdf(const std::vector<Page> &pages)
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string make_form_explosion_pdf(int forms)
+{
+    // 1 catalog, 2 page tree, 3 page, 4 its content, 5 font; forms from 6 on.
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                      "/Resources << /XObject << /X 6 0 R >> >> /Contents 4 0 R >>");
+    objects.push_back(stream_object("", "/X Do\n"));
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < forms; ++i) {
+        const bool last = i + 1 == forms;
+        const std::string resources =
+            last ? "<< /Font << /F1 5 0 R >> >>"
+                 : "<< /XObject << /X " + std::to_string(7 + i) + " 0 R >> >>";
+        objects.push_back(
+            stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                          "/Resources " +
+                              resources,
+                          last ? "BT /F1 11 Tf 54 750 Td (deep) Tj ET\n" : "/X Do /X Do\n"));
+    }
+    return assemble_pdf(objects);
+}
+
+std::string make_looping_page_tree_pdf()
+{
+    // The page tree's second kid is the tree itself.
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                      "/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>");
+    objects.push_back(stream_object("", "BT /F1 11 Tf 54 750 Td (Looped tree) Tj ET\n"));
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return assemble_pdf(objects);
 }
 
 } // namespace zelvo::test_pdf

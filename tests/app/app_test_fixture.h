@@ -3,6 +3,7 @@
 #include "app/rsvp_app.h"
 #include "persistence/prefs_store.h"
 #include "recording_dialogs.h"
+#include "sources/parse_job.h"
 #include "text_runs.h"
 #include "ui/context_view.h"
 #include "ui/real_slider.h"
@@ -36,11 +37,21 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", config_dir().toUtf8());
         _prefs_migrated = false;
+#ifdef ZELVO_READER_DIR
+        // Documents are read by children of the real program.
+        set_parse_worker_program(QStringLiteral(ZELVO_READER_DIR "/zelvo-reader"));
+#endif
     }
 
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        app.reset();
+    }
 
-    QString config_dir() const { return home.filePath(QStringLiteral("config")); }
+    QString config_dir() const
+    {
+        return home.filePath(QStringLiteral("config"));
+    }
     QString prefs_file() const
     {
         return config_dir() + QStringLiteral("/zelvo-reader/preferences.json");
@@ -80,7 +91,10 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    void click(const char *name) { button(name)->click(); }
+    void click(const char *name)
+    {
+        button(name)->click();
+    }
 
     void prepare(const QString &text)
     {
@@ -88,10 +102,22 @@ protected:
         click("prepare_button");
     }
 
-    QString status_text() const { return app->status->text(); }
-    QString word_line() const { return app->word_text->toPlainText(); }
-    QString context_line() const { return app->context_text->toPlainText(); }
-    bool main_window_has_focus() const { return QApplication::focusWidget() == app.get(); }
+    QString status_text() const
+    {
+        return app->status->text();
+    }
+    QString word_line() const
+    {
+        return app->word_text->toPlainText();
+    }
+    QString context_line() const
+    {
+        return app->context_text->toPlainText();
+    }
+    bool main_window_has_focus() const
+    {
+        return QApplication::focusWidget() == app.get();
+    }
 
     QTemporaryDir home;
     RecordingDialogs dialogs;

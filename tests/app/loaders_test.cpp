@@ -51,11 +51,18 @@ protected:
         return path;
     }
 
-    /// Answers the next file dialog with path and clicks the named button.
+    /// Clicks the named load button and lets the load run to its end.
+    void load(const char *button_name)
+    {
+        click(button_name);
+        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
+    }
+
+    /// Answers the next file dialog with path and loads through the named button.
     void choose(const QString &path, const char *button_name)
     {
         hooked.file_answers.push_back(path);
-        click(button_name);
+        load(button_name);
     }
 
     void expect_one_dialog(const QString &kind, const QString &title, const QString &text)
@@ -110,7 +117,7 @@ TEST_F(LoaderTest, LoadUrl_EmptyOrBlankField_AsksForAUrlAndChangesNothing)
         RSVPApp &w = open();
         w.url_var->setText(field);
         w.text_in->setPlainText(QStringLiteral("untouched"));
-        click("load_url_button");
+        load("load_url_button");
         expect_one_dialog(QStringLiteral("information"), QStringLiteral("Load URL"),
                           QStringLiteral("Enter a URL first."));
         EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
@@ -131,7 +138,7 @@ TEST_F(LoaderTest, LoadUrl_Page_FillsThePasteAreaAndPrepares)
     w.url_var->setText(field);
     w.url_var->setFocus();
 
-    click("load_url_button");
+    load("load_url_button");
 
     EXPECT_TRUE(hooked.shown.empty());
     EXPECT_EQ(paste_text(), PAGE_TEXT);
@@ -152,7 +159,7 @@ TEST_F(LoaderTest, LoadUrl_PdfOnTheWeb_PreparesItsPages)
     const auto server = serve("/paper", pdf, "Application/PDF");
     RSVPApp &w = open();
     w.url_var->setText(QString::fromStdString(server->url("/paper")));
-    click("load_url_button");
+    load("load_url_button");
     EXPECT_EQ(paste_text(), "First page\n\n\n\nThird page");
     EXPECT_EQ(status_text(), "Ready: 4 words. Press Play.");
 }
@@ -166,7 +173,7 @@ TEST_F(LoaderTest, LoadUrl_PageWithoutText_EmptiesThePasteArea)
     RSVPApp &w = open();
     w.text_in->setPlainText(QStringLiteral("something"));
     w.url_var->setText(QString::fromStdString(server->url("/hidden")));
-    click("load_url_button");
+    load("load_url_button");
     EXPECT_TRUE(paste_text().isEmpty());
     EXPECT_EQ(status_text(), NO_WORDS);
     EXPECT_TRUE(w._words.empty());
@@ -189,7 +196,7 @@ TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
         RSVPApp &w = open_with_prepared_text();
         w.url_var->setText(c.url);
         status_while_open.clear();
-        click("load_url_button");
+        load("load_url_button");
         ASSERT_EQ(hooked.shown.size(), 1u) << c.url.toStdString();
         EXPECT_EQ(hooked.shown[0].kind, "error");
         EXPECT_EQ(hooked.shown[0].title, "Load URL");
@@ -217,13 +224,13 @@ TEST_F(LoaderTest, LoadUrl_DuringPlayback_FailureLeavesItPlayingSuccessPauses)
     ASSERT_TRUE(w._playing);
 
     w.url_var->setText(QStringLiteral("nonsense"));
-    click("load_url_button");
+    load("load_url_button");
     EXPECT_EQ(status_text(), "URL load failed.");
     EXPECT_TRUE(w._playing) << "a failed load does not stop playback";
     EXPECT_TRUE(w._after_id);
 
     w.url_var->setText(QString::fromStdString(server->url("/page")));
-    click("load_url_button");
+    load("load_url_button");
     EXPECT_FALSE(w._playing);
     EXPECT_FALSE(w._after_id);
     EXPECT_EQ(w._index, 0);

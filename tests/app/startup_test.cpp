@@ -86,7 +86,7 @@ TEST_F(AppTest, FocusOnlyWhereTheUserTypes)
     for (const char *name :
          {"prepare_button", "play_button", "pause_button", "back_button", "forward_button",
           "restart_button", "load_url_button", "open_pdf_button", "open_text_button", "mark_button",
-          "go_button", "remove_button", "about_button"})
+          "go_button", "remove_button", "about_button", "cancel_load_button"})
         EXPECT_EQ(button(name)->focusPolicy(), Qt::NoFocus) << name;
     EXPECT_EQ(w.long_number_var->focusPolicy(), Qt::NoFocus);
     for (RealSlider *slider :

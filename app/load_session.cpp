@@ -1,0 +1,179 @@
+// Loads run on the event loop: the window repaints, resizes and shows their progress, while
+// the user's input is held back from it until the load ends or is cancelled.
+#include "app/load_session.h"
+
+#include "app/rsvp_app.h"
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+
+namespace zelvo {
+
+namespace {
+
+QString data_size(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+LoadSession::LoadSession(RSVPApp &window, Source source)
+    : QObject(&window), m_window(window), m_source(std::move(source))
+{
+    parse.set_limits(window._worker_limits);
+    parse.set_worker_count(window._pdf_workers);
+    qApp->installEventFilter(this);
+    if (window.cancel_load_button)
+        window.cancel_load_button->show();
+}
+
+LoadSession::~LoadSession()
+{
+    close();
+}
+
+void LoadSession::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    qApp->removeEventFilter(this);
+    fetch.cancel();
+    parse.cancel();
+    text_file.cancel();
+    if (m_window.cancel_load_button)
+        m_window.cancel_load_button->hide();
+}
+
+bool LoadSession::in_window(QObject *object) const
+{
+    if (!object->isWidgetType())
+        return false;
+    return static_cast<QWidget *>(object)->window() == &m_window;
+}
+
+bool LoadSession::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Taken as the widget's own key, so that no shortcut fires; the key press that follows
+        // is held back below (or, for Esc, cancels).
+        if (in_window(watched)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::KeyPress:
+        if (!in_window(watched))
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            m_window._cancel_load();
+        return true;
+    case QEvent::Shortcut:
+        return true;
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+        return watched != m_window.cancel_load_button && in_window(watched);
+    default:
+        return false;
+    }
+}
+
+// ---- the window's side ------------------------------------------------------------------
+
+bool RSVPApp::_load_running() const
+{
+    return _session != nullptr;
+}
+
+void RSVPApp::_add_cancel_button(QBoxLayout *row)
+{
+    cancel_load_button = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_load_button->setObjectName(QStringLiteral("cancel_load_button"));
+    cancel_load_button->setFocusPolicy(Qt::NoFocus);
+    cancel_load_button->setAutoDefault(false);
+    cancel_load_button->hide();
+    connect(cancel_load_button, &QPushButton::clicked, this, &RSVPApp::_cancel_load);
+    row->addWidget(cancel_load_button);
+}
+
+LoadSession &RSVPApp::_begin_load(const QString &start_status, const QString &box_title,
+                                  const QString &failure_status)
+{
+    _show_status_now(start_status);
+    _session = new LoadSession(*this, {start_status, box_title, failure_status});
+    return *_session;
+}
+
+void RSVPApp::_end_load()
+{
+    if (!_session)
+        return;
+    // The session may be the sender of the signal being handled: it goes once that is over.
+    _session->close();
+    _session->deleteLater();
+    _session = nullptr;
+}
+
+void RSVPApp::_show_load_bytes(qint64 done, qint64 total)
+{
+    if (!_session)
+        return;
+    const QString &start = _session->source().start_status;
+    _set_status(total > 0
+                    ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
+                    : QStringLiteral("%1 %2").arg(start, data_size(done)));
+}
+
+void RSVPApp::_show_load_pages(int done, int total)
+{
+    if (_session)
+        _set_status(QStringLiteral("%1 page %2 of %3")
+                        .arg(_session->source().start_status)
+                        .arg(done)
+                        .arg(total));
+}
+
+void RSVPApp::_finish_load(const LoadResult &result)
+{
+    if (!_session)
+        return;
+    const LoadSession::Source source = _session->source();
+    _end_load();
+    if (!result.ok()) {
+        // While the box is open the status reads as when the load began.
+        _set_status(source.start_status);
+        _dialogs->error(this, source.box_title, result.error);
+        _set_status(source.failure_status);
+        return;
+    }
+    _replace_paste_text(*result.text);
+    _prepare();
+}
+
+void RSVPApp::_cancel_load()
+{
+    if (!_session)
+        return;
+    _end_load();
+    _set_status(QStringLiteral("Loading cancelled."));
+}
+
+} // namespace zelvo

@@ -1,0 +1,53 @@
+#pragma once
+
+// One load of outside text while it runs: the fetch, parse or read behind it, and the guard
+// that keeps everything the user does away from the window until it ends, but Esc and the
+// "Cancel" button, which end it.
+
+#include "sources/async_fetch.h"
+#include "sources/parse_job.h"
+#include "sources/text_file_job.h"
+
+#include <QObject>
+#include <QString>
+
+namespace zelvo {
+
+class RSVPApp;
+
+class LoadSession : public QObject
+{
+    Q_OBJECT
+public:
+    /// The texts of one source.
+    struct Source
+    {
+        QString start_status;   ///< "Loading URL…"
+        QString box_title;      ///< "Load URL"
+        QString failure_status; ///< "URL load failed."
+    };
+
+    LoadSession(RSVPApp &window, Source source);
+    ~LoadSession() override;
+
+    const Source &source() const { return m_source; }
+
+    /// Stops whatever still runs and gives the window back to the user.
+    void close();
+
+    AsyncFetch fetch;
+    ParseJob parse;
+    TextFileJob text_file;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool in_window(QObject *object) const;
+
+    RSVPApp &m_window;
+    Source m_source;
+    bool m_open = true;
+};
+
+} // namespace zelvo
