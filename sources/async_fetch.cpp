@@ -153,7 +153,8 @@ void AsyncFetch::act(int socket, int events)
 
 void AsyncFetch::report()
 {
-    if (!m_easy || m_body.size() == m_reported)
+    // Nothing to say before the first bytes of the body.
+    if (!m_easy || m_body.isEmpty() || m_body.size() == m_reported)
         return;
     m_reported = m_body.size();
     curl_off_t total = -1;

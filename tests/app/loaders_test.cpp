@@ -1,16 +1,24 @@
 // The three loaders of the main window, against a real HTTP server on 127.0.0.1 and real files.
 #include "hooked_dialogs.h"
 
+#include "app/load_session.h"
+
 #include "print_qstring.h"
 #include "sources/loaders.h"
 #include "test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zelvo {
 namespace {
@@ -417,6 +425,254 @@ TEST_F(LoaderTest, LoadText_Failures_SystemMessageThenFailureStatus)
         expect_prepared_text_kept(w);
         hooked.shown.clear();
     }
+}
+
+// ---- Loads on the event loop: alive, progress, cancel, isolation --------------------------
+
+/// Counts the ticks of a 10 ms repeating timer: the event loop's pulse.
+struct Pulse
+{
+    Pulse()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+/// Every text the status line showed, sampled every 2 ms.
+struct StatusTrail
+{
+    explicit StatusTrail(QLabel *status)
+    {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this, status] {
+            if (texts.isEmpty() || texts.last() != status->text())
+                texts << status->text();
+        });
+        timer.start();
+    }
+    QStringList starting_with(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &t : texts)
+            if (t.startsWith(prefix) && t != prefix)
+                found << t;
+        return found;
+    }
+    QTimer timer;
+    QStringList texts;
+};
+
+bool process_exists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+class LiveLoadTest : public LoaderTest
+{
+protected:
+    /// A window with a prepared text, its position and one bookmark, all of which a failed or
+    /// cancelled load must leave alone.
+    RSVPApp &open_with_marked_text()
+    {
+        RSVPApp &w = open_with_prepared_text();
+        hooked.prompt_answers.push_back(QStringLiteral("Spot"));
+        click("mark_button");
+        EXPECT_EQ(w._bookmarks.size(), 1u);
+        w._index = 2;
+        hooked.shown.clear();
+        return w;
+    }
+
+    void expect_everything_kept(RSVPApp &w)
+    {
+        expect_prepared_text_kept(w);
+        ASSERT_EQ(w._bookmarks.size(), 1u);
+        EXPECT_EQ(w._bookmarks[0].label, "Spot");
+        EXPECT_EQ(w.bookmark_listbox->count(), 1);
+        EXPECT_FALSE(w._load_running());
+        EXPECT_FALSE(w.cancel_load_button->isVisible());
+    }
+
+    QString forms_pdf()
+    {
+        return write_file(QStringLiteral("forms.pdf"),
+                          QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+    }
+};
+
+TEST_F(LiveLoadTest, StalledServer_WindowAliveInputHeldBackEscCancels)
+{
+    test::SilentServer silent;
+    RSVPApp &w = open_with_marked_text();
+    EXPECT_FALSE(w.cancel_load_button->isVisible()) << "shown only while a load runs";
+    w.url_var->setText(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()));
+    Pulse pulse;
+    click("load_url_button");
+    ASSERT_TRUE(w._load_running());
+    EXPECT_TRUE(w.cancel_load_button->isVisible());
+    EXPECT_EQ(status_text(), "Loading URL…");
+    QTest::qWait(300);
+    EXPECT_GE(pulse.ticks, 15) << "the event loop keeps turning during the fetch";
+
+    // Nothing the user does reaches the window while the load runs.
+    w.text_in->setFocus();
+    QTest::keyClicks(w.text_in, QStringLiteral("typed"));
+    QTest::mouseClick(button("prepare_button"), Qt::LeftButton);
+    QTest::mouseClick(button("forward_button"), Qt::LeftButton);
+    w.setFocus();
+    QTest::keyClick(&w, Qt::Key_Space);
+    QTest::keyClick(&w, Qt::Key_Right);
+    click("open_pdf_button"); // another load is refused before its dialog
+    EXPECT_TRUE(hooked.shown.empty());
+    EXPECT_FALSE(w._playing);
+    EXPECT_TRUE(w._load_running());
+    EXPECT_EQ(status_text(), "Loading URL…");
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    // The cancel has happened by the time the key press is handled: no waiting.
+    EXPECT_EQ(status_text(), "Loading cancelled.");
+    expect_everything_kept(w);
+    EXPECT_TRUE(hooked.shown.empty()) << "a cancel shows no box";
+
+    // Afterwards the window takes input again.
+    QTest::keyClick(&w, Qt::Key_Right);
+    EXPECT_EQ(w._index, 3);
+}
+
+TEST_F(LiveLoadTest, SlowDrip_ProgressOnTheStatusLineThenPrepared)
+{
+    std::string body = "<html><body>";
+    for (int i = 0; i < 400; ++i)
+        body += "<p>drip " + std::to_string(i) + "</p>";
+    body += "</body></html>";
+    auto server = std::make_unique<TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get("/drip", [&body](const httplib::Request &, httplib::Response &r) {
+        r.set_content_provider(body.size(), "text/html",
+                               [&body](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                                   const std::size_t piece = body.size() / 6 + 1;
+                                   sink.write(body.data() + offset,
+                                              std::min(piece, body.size() - offset));
+                                   return true;
+                               });
+    });
+    server->start();
+    RSVPApp &w = open();
+    w.url_var->setText(QString::fromStdString(server->url("/drip")));
+    StatusTrail trail(w.status);
+    Pulse pulse;
+    load("load_url_button");
+    const QStringList progress = trail.starting_with(QStringLiteral("Loading URL… "));
+    EXPECT_GE(progress.size(), 3) << trail.texts.join(QLatin1Char('|')).toStdString();
+    for (const QString &p : progress)
+        EXPECT_TRUE(p.endsWith(QStringLiteral(" of ") +
+                               QLocale::c().formattedDataSize(qint64(body.size()), 1,
+                                                              QLocale::DataSizeTraditionalFormat)))
+            << p.toStdString();
+    EXPECT_GE(pulse.ticks, 20);
+    EXPECT_EQ(status_text(), "Ready: 800 words. Press Play.");
+}
+
+TEST_F(LiveLoadTest, LargePdf_PagesProgressAndTheSameText)
+{
+    std::vector<test_pdf::Page> pages;
+    for (int i = 0; i < 400; ++i)
+        pages.push_back({{"Page " + std::to_string(i + 1) + " holds these words"}});
+    const QString path = write_file(QStringLiteral("book.pdf"),
+                                    QByteArray::fromStdString(test_pdf::make_test_pdf(pages)));
+    RSVPApp &w = open();
+    w._pdf_workers = 2;
+    StatusTrail trail(w.status);
+    choose(path, "open_pdf_button");
+    EXPECT_EQ(paste_text(), *load_pdf(path).text);
+    EXPECT_EQ(status_text(), "Ready: 2000 words. Press Play.");
+    const QStringList progress = trail.starting_with(QStringLiteral("Reading PDF… page "));
+    ASSERT_FALSE(progress.isEmpty()) << trail.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(progress.last().endsWith(QStringLiteral(" of 400")));
+}
+
+TEST_F(LiveLoadTest, HostilePdfs_ClearMessageOrSameTextAndTheWindowSurvives)
+{
+    RSVPApp &w = open_with_marked_text();
+    w._worker_limits.cpu_seconds = 1;
+    status_while_open.clear();
+    choose(forms_pdf(), "open_pdf_button");
+    ASSERT_EQ(hooked.shown.size(), 2u);
+    EXPECT_EQ(hooked.shown[1].title, "PDF");
+    EXPECT_EQ(hooked.shown[1].text,
+              "The PDF could not be read: reading it took more than 1 seconds of processor time.");
+    EXPECT_EQ(status_while_open.last(), "Reading PDF…");
+    EXPECT_EQ(status_text(), "PDF load failed.");
+    expect_everything_kept(w);
+
+    const QString loop =
+        write_file(QStringLiteral("loop.pdf"),
+                   QByteArray::fromStdString(test_pdf::make_looping_page_tree_pdf()));
+    const LoadResult in_process = load_pdf(loop);
+    hooked.shown.clear();
+    choose(loop, "open_pdf_button");
+    if (in_process.ok())
+        EXPECT_EQ(paste_text(), *in_process.text);
+    else
+        EXPECT_EQ(hooked.shown.back().text, in_process.error);
+}
+
+TEST_F(LiveLoadTest, PdfReaderDies_ClearMessage)
+{
+    RSVPApp &w = open_with_marked_text();
+    hooked.file_answers.push_back(forms_pdf());
+    click("open_pdf_button");
+    ASSERT_TRUE(w._session);
+    ASSERT_TRUE(wait_until([&] {
+        const QList<qint64> pids = w._session->parse.worker_pids();
+        return !pids.isEmpty() && pids[0] > 0;
+    }));
+    ::kill(pid_t(w._session->parse.worker_pids()[0]), SIGSEGV);
+    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }));
+    ASSERT_EQ(hooked.shown.size(), 2u);
+    EXPECT_EQ(hooked.shown[1].text, "The PDF could not be read: its reader stopped unexpectedly.");
+    EXPECT_EQ(status_text(), "PDF load failed.");
+    expect_everything_kept(w);
+}
+
+TEST_F(LiveLoadTest, CancelButton_EndsThePdfReadersAtOnce)
+{
+    RSVPApp &w = open_with_marked_text();
+    w._pdf_workers = 2;
+    hooked.file_answers.push_back(forms_pdf());
+    click("open_pdf_button");
+    ASSERT_TRUE(w._session);
+    ASSERT_TRUE(wait_until([&] {
+        const QList<qint64> pids = w._session->parse.worker_pids();
+        return pids.size() == 2 && pids[0] > 0 && pids[1] > 0;
+    }));
+    const QList<qint64> pids = w._session->parse.worker_pids();
+    QTest::mouseClick(w.cancel_load_button, Qt::LeftButton);
+    EXPECT_EQ(status_text(), "Loading cancelled.");
+    for (const qint64 pid : pids)
+        EXPECT_FALSE(process_exists(pid));
+    expect_everything_kept(w);
+}
+
+TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < (12 << 20); ++i)
+        text += "word" + QByteArray::number(i) + (i % 12 == 11 ? "\n" : " ");
+    const QString path = write_file(QStringLiteral("long.txt"), text);
+    RSVPApp &w = open();
+    StatusTrail trail(w.status);
+    choose(path, "open_text_button");
+    EXPECT_EQ(w._words.size(),
+              QString::fromLatin1(text)
+                  .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                  .size());
+    const QStringList progress = trail.starting_with(QStringLiteral("Reading text file… "));
+    EXPECT_FALSE(progress.isEmpty()) << trail.texts.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
