@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/resource.h>
@@ -193,6 +194,10 @@ std::optional<int> run_parse_worker_if_asked(int argc, char *argv[])
     const int slices = std::max(1, std::atoi(argv[5]));
     const int slice = std::clamp(std::atoi(argv[4]), 0, slices - 1);
     apply_limits(std::atoll(argv[6]), std::max(1, std::atoi(argv[7])));
+#ifdef F_SETPIPE_SZ
+    // A roomy pipe, so that the reading goes on while the window is busy drawing.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
     try {
         return work(argv[2], argv[3], slice, slices);
     } catch (const std::bad_alloc &) {
@@ -291,6 +296,7 @@ void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *bod
 void ParseJob::on_output(Worker &worker)
 {
     const quint64 serial = m_serial;
+    const int pages_before = m_pages_done;
     worker.output += worker.process->readAllStandardOutput();
     qsizetype at = 0;
     while (serial == m_serial && worker.output.size() - at >= 5) {
@@ -313,7 +319,7 @@ void ParseJob::on_output(Worker &worker)
                 const std::size_t page = get_u32(payload.constData());
                 if (page < m_pages.size() && !m_pages[page]) {
                     m_pages[page] = QString::fromUtf8(payload.mid(4));
-                    Q_EMIT progress(++m_pages_done, m_page_total);
+                    ++m_pages_done;
                 }
             }
             break;
@@ -333,8 +339,12 @@ void ParseJob::on_output(Worker &worker)
             break;
         }
     }
-    if (serial == m_serial)
-        worker.output.remove(0, at);
+    if (serial != m_serial)
+        return;
+    worker.output.remove(0, at);
+    // Once for all the pages that came together.
+    if (m_pages_done > pages_before)
+        Q_EMIT progress(m_pages_done, m_page_total);
 }
 
 void ParseJob::on_exit(Worker &worker)

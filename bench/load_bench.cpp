@@ -1,0 +1,260 @@
+// Benchmarks of loads on the event loop, in the real main window under the offscreen platform;
+// prints "name: value" lines and asserts nothing.
+//
+// load_event_gap_ms_max: the longest gap between two ticks of a 10 ms repeating timer on the
+// window's thread while a load runs (a 1,000-page PDF, a 5 MB web page, a 200 MB text file read,
+// a stalled fetch cancelled after 2 s). cancel_latency_ms: Esc pressed to "Loading cancelled."
+// on the status line. pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window
+// (until Prepare has reported) against `pdftotext` on the same file, in the same run.
+#include "app/rsvp_app.h"
+#include "sources/parse_job.h"
+#include "sources/text_file_job.h"
+#include "test_server.h"
+#include "tools/make_test_pdf.h"
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+void print(const char *name, double value, int decimals = 1)
+{
+    std::printf("%s: %.*f\n", name, decimals, value);
+    std::fflush(stdout);
+}
+
+/// Answers every file dialog with the next queued path; every box is only counted.
+class BenchDialogs : public zelvo::Dialogs
+{
+public:
+    std::deque<QString> paths;
+    int boxes = 0;
+
+    void information(QWidget *, const QString &, const QString &) override { ++boxes; }
+    void error(QWidget *, const QString &, const QString &) override { ++boxes; }
+    std::optional<QString> open_file(QWidget *, const QString &, const QStringList &) override
+    {
+        if (paths.empty())
+            return std::nullopt;
+        QString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+    std::optional<QString> text_prompt(QWidget *, const QString &, const QString &,
+                                       const QString &) override
+    {
+        return std::nullopt;
+    }
+};
+
+/// The longest gap between the ticks of a 10 ms repeating timer, counted while running() holds.
+class GapMeter
+{
+public:
+    template<typename Running> double longest_gap_while(Running running)
+    {
+        QTimer timer;
+        timer.setInterval(10);
+        timer.setTimerType(Qt::PreciseTimer);
+        auto last = clock_type::now();
+        double longest = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const auto now = clock_type::now();
+            if (running())
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        timer.start();
+        while (running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return longest;
+    }
+};
+
+void spin_for(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+std::string book_pdf(int pages)
+{
+    std::vector<zelvo::test_pdf::Page> list;
+    for (int p = 0; p < pages; ++p) {
+        zelvo::test_pdf::Page page;
+        for (int line = 0; line < 40; ++line)
+            page.lines.push_back("Page " + std::to_string(p + 1) + ", line " +
+                                 std::to_string(line + 1) +
+                                 ": the quick brown fox jumps over the lazy dog again.");
+        list.push_back(std::move(page));
+    }
+    return zelvo::test_pdf::make_test_pdf(list);
+}
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
+        return *worker;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QApplication app(argc, argv);
+
+    BenchDialogs dialogs;
+    zelvo::RSVPApp window(&dialogs);
+    window.show();
+    spin_for(200);
+    auto running = [&window] { return window._load_running(); };
+    double gap_max = 0;
+
+    // A 1,000-page PDF, into the window and by pdftotext.
+    const QString pdf =
+        write_file(home, QStringLiteral("book.pdf"), QByteArray::fromStdString(book_pdf(1000)));
+    dialogs.paths.push_back(pdf);
+    // When the text reaches the paste area: the read is over, Prepare follows.
+    double handed_over_ms = 0;
+    auto start = clock_type::now();
+    const QMetaObject::Connection handover = QObject::connect(
+        window.text_in, &QPlainTextEdit::textChanged, [&] { handed_over_ms = ms_since(start); });
+    window.open_pdf_button->click();
+    const double pdf_gap = GapMeter().longest_gap_while(running);
+    const double pdf_ms = ms_since(start);
+    QObject::disconnect(handover);
+    print("load_event_gap_ms_pdf_1000_pages", pdf_gap);
+    print("pdf_read_ms_1000_pages", handed_over_ms);
+    print("pdf_load_ms_1000_pages", pdf_ms);
+    gap_max = std::max(gap_max, pdf_gap);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (!pdftotext.isEmpty()) {
+        QProcess process;
+        start = clock_type::now();
+        process.start(pdftotext, {pdf, QStringLiteral("-")});
+        process.waitForFinished(600000);
+        (void)process.readAllStandardOutput();
+        const double tool_ms = ms_since(start);
+        print("pdftotext_ms_1000_pages", tool_ms);
+        print("pdf_load_ratio_vs_pdftotext", pdf_ms / tool_ms, 2);
+        print("pdf_read_ratio_vs_pdftotext", handed_over_ms / tool_ms, 2);
+        // The same reader in this process, on one core, for reference.
+        start = clock_type::now();
+        (void)zelvo::load_pdf(pdf);
+        print("pdf_in_process_ms_1000_pages", ms_since(start));
+    }
+
+    // A 5 MB web page from a loopback server, sent compressed as servers do (the test server
+    // would otherwise compress it on the spot, far more slowly than the load itself).
+    std::string page = "<html><head><title>Big page</title></head><body>";
+    for (int i = 0; page.size() < 5u * 1000 * 1000; ++i)
+        page += "<p>Paragraph " + std::to_string(i) +
+                " of the big page, with some <b>bold</b> words and a <a href=\"#\">link</a>.</p>\n";
+    page += "</body></html>";
+    const std::string zipped = zelvo::test::gzip(page);
+    zelvo::test::TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/big", [&zipped](const httplib::Request &, httplib::Response &r) {
+        r.set_header("Content-Encoding", "gzip");
+        r.set_content(zipped, "text/html");
+    });
+    server.start();
+    window.url_var->setText(QString::fromStdString(server.url("/big")));
+    start = clock_type::now();
+    window.load_url_button->click();
+    const double web_gap = GapMeter().longest_gap_while(running);
+    print("load_event_gap_ms_web_5mb", web_gap);
+    print("web_load_ms_5mb", ms_since(start));
+    gap_max = std::max(gap_max, web_gap);
+
+    // A 200 MB text file, read by the loader the window uses (the paste area is not filled:
+    // a text of that size is beyond what the paste area is meant for).
+    {
+        QByteArray line =
+            "The quick brown fox jumps over the lazy dog, caf\xC3\xA9 na\xC3\xAFve.\n";
+        QByteArray text;
+        text.reserve(200 * 1000 * 1000 + line.size());
+        while (text.size() < 200 * 1000 * 1000)
+            text += line;
+        const QString path = write_file(home, QStringLiteral("big.txt"), text);
+        text = QByteArray();
+        zelvo::TextFileJob job;
+        bool done = false;
+        QObject::connect(&job, &zelvo::TextFileJob::finished,
+                         [&done](const zelvo::LoadResult &) { done = true; });
+        start = clock_type::now();
+        job.start(path);
+        const double text_gap = GapMeter().longest_gap_while([&done] { return !done; });
+        print("load_event_gap_ms_text_200mb", text_gap);
+        print("text_read_ms_200mb", ms_since(start));
+        gap_max = std::max(gap_max, text_gap);
+        QFile::remove(path);
+    }
+
+    // A fetch from a server that never answers, cancelled with Esc after 2 s.
+    zelvo::test::SilentServer silent;
+    window.url_var->setText(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+    window.load_url_button->click();
+    QTimer::singleShot(2000, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
+    const double stalled_gap = GapMeter().longest_gap_while(running);
+    print("load_event_gap_ms_stalled_fetch", stalled_gap);
+    gap_max = std::max(gap_max, stalled_gap);
+    print("load_event_gap_ms_max", gap_max);
+
+    // Esc to "Loading cancelled.": a stalled fetch, and a PDF being read by its children.
+    double cancel_max = 0;
+    for (const bool pdf_load : {false, true}) {
+        if (pdf_load) {
+            dialogs.paths.push_back(pdf);
+            window.open_pdf_button->click();
+        } else {
+            window.load_url_button->click();
+        }
+        spin_for(500);
+        start = clock_type::now();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        while (window.status->text() != QStringLiteral("Loading cancelled."))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        const double latency = ms_since(start);
+        print(pdf_load ? "cancel_latency_ms_pdf" : "cancel_latency_ms_fetch", latency, 2);
+        cancel_max = std::max(cancel_max, latency);
+    }
+    print("cancel_latency_ms", cancel_max, 2);
+    return 0;
+}
