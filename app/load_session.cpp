@@ -23,13 +23,14 @@ QString data_size(qint64 bytes)
 } // namespace
 
 LoadSession::LoadSession(RSVPApp &window, Source source)
-    : QObject(&window), m_window(window), m_source(std::move(source))
+    : QObject(&window), m_window(window), m_cancel(window.cancel_load_button),
+      m_source(std::move(source))
 {
     parse.set_limits(window._worker_limits);
     parse.set_worker_count(window._pdf_workers);
     qApp->installEventFilter(this);
-    if (window.cancel_load_button)
-        window.cancel_load_button->show();
+    if (m_cancel)
+        m_cancel->show();
 }
 
 LoadSession::~LoadSession()
@@ -46,8 +47,8 @@ void LoadSession::close()
     fetch.cancel();
     parse.cancel();
     text_file.cancel();
-    if (m_window.cancel_load_button)
-        m_window.cancel_load_button->hide();
+    if (m_cancel)
+        m_cancel->hide();
 }
 
 bool LoadSession::in_window(QObject *object) const
@@ -90,7 +91,7 @@ bool LoadSession::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
-        return watched != m_window.cancel_load_button && in_window(watched);
+        return watched != m_cancel && in_window(watched);
     default:
         return false;
     }

@@ -9,6 +9,8 @@
 #include "sources/text_file_job.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 namespace zelvo {
@@ -46,6 +48,8 @@ private:
     bool in_window(QObject *object) const;
 
     RSVPApp &m_window;
+    /// The window's "Cancel" button, which may go before this session when the window closes.
+    QPointer<QPushButton> m_cancel;
     Source m_source;
     bool m_open = true;
 };

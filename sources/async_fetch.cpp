@@ -26,7 +26,7 @@ QString AsyncFetch::start(const QString &url, std::chrono::milliseconds timeout)
     const CheckedUrl checked = check_url(url.trimmed());
     if (!checked.error.isEmpty())
         return checked.error;
-    if (const QString failed = init_curl(); !failed.isEmpty())
+    if (QString failed = init_curl(); !failed.isEmpty())
         return failed;
     m_multi = curl_multi_init();
     m_easy = curl_easy_init();

@@ -658,6 +658,22 @@ TEST_F(LiveLoadTest, CancelButton_EndsThePdfReadersAtOnce)
     expect_everything_kept(w);
 }
 
+TEST_F(LiveLoadTest, WindowClosedDuringALoad_ReadersEnd)
+{
+    open_with_marked_text();
+    hooked.file_answers.push_back(forms_pdf());
+    click("open_pdf_button");
+    ASSERT_TRUE(app->_session);
+    ASSERT_TRUE(wait_until([&] {
+        const QList<qint64> pids = app->_session->parse.worker_pids();
+        return !pids.isEmpty() && pids[0] > 0;
+    }));
+    const QList<qint64> pids = app->_session->parse.worker_pids();
+    app.reset();
+    for (const qint64 pid : pids)
+        EXPECT_FALSE(process_exists(pid));
+}
+
 TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
 {
     QByteArray text;
