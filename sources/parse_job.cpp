@@ -96,7 +96,7 @@ QByteArray number(int value)
 }
 
 /// The address space the process holds now, or 0 where the system does not say.
-qint64 address_space_now()
+[[maybe_unused]] qint64 address_space_now()
 {
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
     if (!statm)
@@ -115,7 +115,8 @@ void apply_limits(qint64 memory, int cpu_seconds)
     setrlimit(RLIMIT_CPU, &cpu);
 #ifndef ZELVO_ADDRESS_SANITIZER
     // The address sanitizer reserves terabytes of address space for itself.
-    const rlimit space{rlim_t(address_space_now() + memory), rlim_t(address_space_now() + memory)};
+    const auto most = rlim_t(address_space_now() + memory);
+    const rlimit space{most, most};
     setrlimit(RLIMIT_AS, &space);
 #else
     (void)memory;
