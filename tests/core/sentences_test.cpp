@@ -38,8 +38,8 @@ TEST(SentenceStarts, PreviousGoesToThisSentencesStartThenTheOneBefore)
     } cases[] = {
         {0, 0, 2}, // the text's first word: nowhere further back
         {1, 0, 2}, //
-        {2, 0, 3}, // a sentence's first word: the start of the one before
-        {3, 2, 6}, // a one-word sentence ("Second!")
+        {2, 0, 3}, // a one-word sentence: the start of the one before
+        {3, 2, 6}, // back over a one-word sentence
         {4, 3, 6}, // inside a sentence: its own start
         {5, 3, 6}, //
         {6, 3, 7}, // the last sentence has no end mark
