@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int STEP_TIMEOUT_MS = 10000;
+/// A loaded machine may take a while to start the program and show its first window.
+constexpr int START_TIMEOUT_MS = 30000;
 
 using zelvo::test::Display;
 using zelvo::test::stop;
@@ -130,8 +132,11 @@ protected:
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(ZELVO_READER_PATH), arguments);
         EXPECT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS));
-        const auto window = find_window(QStringLiteral("Zelvo-Reader"), env);
-        EXPECT_TRUE(window.has_value()) << "no visible window named Zelvo-Reader";
+        const auto window = find_window(QStringLiteral("Zelvo-Reader"), env, START_TIMEOUT_MS);
+        EXPECT_TRUE(window.has_value())
+            << "no visible window named Zelvo-Reader; the program is "
+            << (program.state() == QProcess::Running ? "running" : "not running")
+            << ", its errors: " << program.readAllStandardError().toStdString();
         return window.value_or(QByteArray());
     }
 
@@ -222,7 +227,7 @@ TEST_F(OpenWith, MissingFileOrTwoArguments_ErrorBoxAndTheWindowStays)
     for (const auto &c : cases) {
         const std::string what = c.arguments.join(QLatin1Char(' ')).toStdString();
         start(c.arguments);
-        const auto box = find_window(c.box, env);
+        const auto box = find_window(c.box, env, START_TIMEOUT_MS);
         ASSERT_TRUE(box.has_value())
             << "no error box titled " << c.box.toStdString() << ": " << what;
         ASSERT_TRUE(keys(*box, {QStringLiteral("Return")}, env));
