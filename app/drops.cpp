@@ -1,9 +1,12 @@
 // Drag and drop: a file or a web link dropped on the window is opened as from the command line,
-// and dropped text is prepared as if pasted. Nothing is taken while a loader is at work.
+// and dropped text is prepared as if pasted; so are the files that macOS asks the application
+// to open. Nothing is taken while a loader is at work.
 #include "app/rsvp_app.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -58,6 +61,8 @@ void RSVPApp::_setup_drops()
     setAcceptDrops(true);
     text_in->viewport()->installEventFilter(this);
     url_var->installEventFilter(this);
+    // macOS hands the files of "Open With" and of a drop on the Dock icon to the application.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool RSVPApp::_accept_drag(QDropEvent *event)
@@ -103,6 +108,20 @@ void RSVPApp::_on_drop(QDropEvent *event)
 
 bool RSVPApp::_filter_drop_event(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FileOpen && watched == QCoreApplication::instance()) {
+        if (_load_running())
+            return false;
+        const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
+        const QString source = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        // As a drop: the load runs once the system's request has been answered.
+        QTimer::singleShot(0, this, [this, local = url.isLocalFile(), source] {
+            if (local)
+                _open_local_file(source);
+            else
+                _open_source(source);
+        });
+        return true;
+    }
     if (watched != url_var && (!text_in || watched != text_in->viewport()))
         return false;
     switch (event->type()) {

@@ -7,6 +7,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -192,6 +193,17 @@ TEST_F(DropTest, WhileALoadRuns_DropsAreRefused)
     hooked.on_open = nullptr;
     EXPECT_TRUE(drag_and_drop(w.word_text, urls({QUrl::fromLocalFile(other)})));
     EXPECT_TRUE(ready_with(2));
+}
+
+TEST_F(DropTest, FileOpenRequest_AsMacOsSendsIt_OpensTheFile)
+{
+    const QString path = write_file(QStringLiteral("chapter one.txt"), "Asked to open this");
+    RSVPApp &w = open_hooked_window();
+    QFileOpenEvent request(QUrl::fromLocalFile(path));
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &request);
+    ASSERT_TRUE(ready_with(4)) << status_text().toStdString();
+    EXPECT_EQ(w.text_in->toPlainText(), "Asked to open this");
+    EXPECT_TRUE(hooked.shown.empty());
 }
 
 TEST_F(DropTest, DesktopIdentity_IsTheDesktopEntrysName)
