@@ -2,6 +2,7 @@
 // the user's input is held back from it until the load ends or is cancelled.
 #include "app/load_session.h"
 
+#include "app/flag_guard.h"
 #include "app/rsvp_app.h"
 #include "ui/dialogs.h"
 
@@ -101,7 +102,7 @@ bool LoadSession::eventFilter(QObject *watched, QEvent *event)
 
 bool RSVPApp::_load_running() const
 {
-    return _session != nullptr;
+    return _session != nullptr || _loading;
 }
 
 void RSVPApp::_add_cancel_button(QBoxLayout *row)
@@ -160,6 +161,7 @@ void RSVPApp::_finish_load(const LoadResult &result)
     _end_load();
     if (!result.ok()) {
         // While the box is open the status reads as when the load began.
+        const FlagGuard showing(_loading);
         _set_status(source.start_status);
         _dialogs->error(this, source.box_title, result.error);
         _set_status(source.failure_status);

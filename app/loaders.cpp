@@ -6,6 +6,7 @@
 #include "app/load_session.h"
 #include "sources/fetch_setup.h"
 #include "sources/loaders.h"
+#include "sources/open_source.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -72,13 +73,19 @@ void RSVPApp::_load_pdf()
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose PDF"),
         {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
-    if (!path)
+    if (path)
+        _load_pdf_path(*path);
+}
+
+void RSVPApp::_load_pdf_path(const QString &path)
+{
+    if (_load_running())
         return;
     LoadSession &load = _begin_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
                                     QStringLiteral("PDF load failed."));
     connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
     connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_finish_load);
-    load.parse.start_pdf_file(*path);
+    load.parse.start_pdf_file(path);
 }
 
 void RSVPApp::_load_text_file()
@@ -89,14 +96,69 @@ void RSVPApp::_load_text_file()
         this, QStringLiteral("Choose text file"),
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
          QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
-    if (!path)
+    if (path)
+        _load_text_path(*path);
+}
+
+void RSVPApp::_load_text_path(const QString &path)
+{
+    if (_load_running())
         return;
     LoadSession &load =
         _begin_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
                     QStringLiteral("Text file load failed."));
     connect(&load.text_file, &TextFileJob::progress, this, &RSVPApp::_show_load_bytes);
     connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_finish_load);
-    load.text_file.start(*path);
+    load.text_file.start(path);
+}
+
+void RSVPApp::_open_file()
+{
+    if (_load_running())
+        return;
+    const std::optional<QString> path = _dialogs->open_file(
+        this, QStringLiteral("Choose file"),
+        {QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
+         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
+         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
+         QStringLiteral("All files (*.*)")});
+    if (path)
+        _open_local_file(*path);
+}
+
+void RSVPApp::_open_local_file(const QString &path)
+{
+    // The content decides, not the name: a PDF saved as "paper" or "paper.txt" is still one.
+    if (file_has_pdf_signature(path))
+        _load_pdf_path(path);
+    else
+        _load_text_path(path);
+}
+
+void RSVPApp::_open_source(const QString &argument)
+{
+    const SourceRef source = source_for_argument(argument);
+    if (source.kind == SourceRef::Kind::Url) {
+        url_var->setText(source.where);
+        _load_url();
+    } else {
+        _open_local_file(source.where);
+    }
+}
+
+void RSVPApp::_open_arguments(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    if (arguments.size() > 1) {
+        _dialogs->error(this, QStringLiteral("Open"),
+                        QStringLiteral("Zelvo-Reader opens one file or web address at a time, "
+                                       "but was given %1:\n%2")
+                            .arg(arguments.size())
+                            .arg(arguments.join(QLatin1Char('\n'))));
+        return;
+    }
+    _open_source(arguments.front());
 }
 
 } // namespace zelvo
