@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <curl/header.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,7 +35,14 @@ std::size_t append_body(char *data, std::size_t size, std::size_t count, void *t
     const std::size_t n = size * count;
     // Taking less than offered ends the fetch; an exception must not cross libcurl.
     if (std::int64_t(body.bytes.size()) + std::int64_t(n) > MAX_INPUT_BYTES) {
-        body.too_large_decompressed = true;
+        // Said apart from a body too large as sent, which libcurl has not counted yet here.
+        curl_header *encoding = nullptr;
+        body.too_large_decompressed =
+            curl_easy_header(body.curl, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
+                CURLHE_OK &&
+            encoding &&
+            QByteArrayView(encoding->value).trimmed().compare("identity", Qt::CaseInsensitive) != 0;
+        body.too_large = !body.too_large_decompressed;
         return 0;
     }
     try {
@@ -164,7 +172,7 @@ LoadResult fetch(const QString &url, const CheckedUrl &checked, std::chrono::mil
 
     const CURLcode code = curl_easy_perform(h);
     if (body.too_large || body.too_large_decompressed)
-        return LoadResult::failure(page_too_large(!body.too_large));
+        return LoadResult::failure(page_too_large(body.too_large_decompressed));
     if (body.out_of_memory || code == CURLE_OUT_OF_MEMORY)
         return LoadResult::failure(QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE));
     if (code != CURLE_OK)
