@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -75,5 +78,40 @@ auto without_hanging(Work work, const char *what,
     }
     return result.get();
 }
+
+/// Ends the whole test program with a message if it is still alive after limit: for work that
+/// must run on the main thread (the window's), where without_hanging cannot serve.
+class HangWatch
+{
+public:
+    explicit HangWatch(const char *what, std::chrono::seconds limit = std::chrono::seconds(60))
+        : m_thread([this, what, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done_signal.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "HANG: %s did not end within %lld s\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          })
+    {}
+    ~HangWatch()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_done_signal.notify_one();
+        m_thread.join();
+    }
+    HangWatch(const HangWatch &) = delete;
+    HangWatch &operator=(const HangWatch &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done_signal;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 } // namespace zelvo::test
