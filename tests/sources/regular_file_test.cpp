@@ -13,7 +13,11 @@
 #include <functional>
 #include <string>
 
+#include <cstdio>
+
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zelvo {
@@ -91,7 +95,8 @@ TEST_F(HostileFiles, BeyondTheBound_RefusedBeforeReading)
             const LoadResult r = loader.load(p);
             ASSERT_FALSE(r.ok()) << loader.name;
             EXPECT_TRUE(r.error.startsWith(p + QStringLiteral(": "))) << r.error.toStdString();
-            EXPECT_TRUE(r.error.contains(QStringLiteral("larger than 256 MiB"))) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(QStringLiteral("larger than 256 MiB")))
+                << r.error.toStdString();
         }
     }
 }
@@ -108,6 +113,47 @@ TEST_F(HostileFiles, ReadRegularFile_BoundIsInclusive)
     EXPECT_EQ(*at_bound, "0123456789");
     EXPECT_FALSE(read_regular_file(file.fileName(), 9, error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("larger than 9 bytes"))) << error.toStdString();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(HostileFiles, OutOfMemory_GivesTheLoadersMessageInPlainWords)
+{
+#ifdef ZELVO_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    // A file under the bound whose text needs more memory than the process may have: the
+    // child gets little address space beyond what it holds, then reads the file.
+    const QString p = sparse("big.txt", std::int64_t(150) << 20);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(200) << 20);
+        const rlimit address_space{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &address_space) != 0)
+            ::_exit(3);
+        const LoadResult r = read_text_file(p);
+        ::_exit(!r.ok() && r.error == QLatin1StringView(TEXT_OUT_OF_MEMORY_MESSAGE) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the address space could not be limited";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no failure, or another message";
+#endif
 }
 
 } // namespace
