@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <new>
+
 namespace zelvo {
 
 namespace {
@@ -117,11 +119,22 @@ void RSVPApp::_add_cancel_button(QBoxLayout *row)
 }
 
 LoadSession &RSVPApp::_begin_load(const QString &start_status, const QString &box_title,
-                                  const QString &failure_status)
+                                  const QString &failure_status, const char *out_of_memory)
 {
     _show_status_now(start_status);
-    _session = new LoadSession(*this, {start_status, box_title, failure_status});
+    _session = new LoadSession(*this, {start_status, box_title, failure_status, out_of_memory});
     return *_session;
+}
+
+void RSVPApp::_run_load_step(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc &) {
+        if (_session)
+            _load_finished(
+                LoadResult::failure(QString::fromLatin1(_session->source().out_of_memory)));
+    }
 }
 
 void RSVPApp::_end_load()
@@ -153,22 +166,17 @@ void RSVPApp::_show_load_pages(int done, int total)
                         .arg(total));
 }
 
-void RSVPApp::_finish_load(const LoadResult &result)
+void RSVPApp::_load_finished(const LoadResult &result)
 {
     if (!_session)
         return;
     const LoadSession::Source source = _session->source();
     _end_load();
-    if (!result.ok()) {
-        // While the box is open the status reads as when the load began.
-        const FlagGuard showing(_loading);
-        _set_status(source.start_status);
-        _dialogs->error(this, source.box_title, result.error);
-        _set_status(source.failure_status);
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
+    // While a failure's box is open the status reads as when the load began.
+    const FlagGuard showing(_loading);
+    _set_status(source.start_status);
+    _finish_load(source.box_title, source.failure_status, source.out_of_memory,
+                 [&] { return result; });
 }
 
 void RSVPApp::_cancel_load()

@@ -27,6 +27,8 @@ public:
         QString start_status;   ///< "Loading URL…"
         QString box_title;      ///< "Load URL"
         QString failure_status; ///< "URL load failed."
+        /// The loader's message for running out of memory.
+        const char *out_of_memory = nullptr;
     };
 
     LoadSession(RSVPApp &window, Source source);

@@ -3,16 +3,22 @@
 // was. They run on the event loop (load_session.cpp): the window stays alive meanwhile.
 #include "app/rsvp_app.h"
 
+#include "app/flag_guard.h"
 #include "app/load_session.h"
 #include "sources/fetch_setup.h"
 #include "sources/loaders.h"
 #include "sources/open_source.h"
 #include "ui/dialogs.h"
+#include "ui/paste_view.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <exception>
+#include <new>
+#include <utility>
 
 namespace zelvo {
 
@@ -36,7 +42,46 @@ void RSVPApp::_show_status_now(const QString &msg)
 
 void RSVPApp::_replace_paste_text(const QString &text)
 {
-    text_in->setPlainText(text);
+    const QString view = paste_area_view(text);
+    {
+        const FlagGuard writing(_writing_paste_text);
+        text_in->setPlainText(view);
+    }
+    _loaded_text = text;
+}
+
+void RSVPApp::_finish_load(const QString &title, const QString &failed_status,
+                           const char *out_of_memory, const std::function<LoadResult()> &load)
+{
+    // What can run out of memory on a giant text happens here, before anything changes:
+    // reading, converting, the fingerprint and the word list. (The paste area shows at most
+    // a few megabytes of it.)
+    QString error;
+    std::optional<QString> text;
+    QString doc_fp;
+    WordList words;
+    try {
+        LoadResult result = load();
+        if (result.ok()) {
+            doc_fp = _doc_text_fingerprint(*result.text);
+            words = tokenize(*result.text);
+            text = std::move(result.text);
+        } else {
+            error = result.error;
+        }
+    } catch (const std::bad_alloc &) {
+        error = QString::fromLatin1(out_of_memory);
+    } catch (const std::exception &failure) {
+        // Not the loaders' own (they report theirs as messages), but shown all the same.
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    if (!text) {
+        _dialogs->error(this, title, error);
+        _set_status(failed_status);
+        return;
+    }
+    _replace_paste_text(*text);
+    _prepare_document(std::move(doc_fp), std::move(words));
 }
 
 void RSVPApp::_load_url()
@@ -50,20 +95,25 @@ void RSVPApp::_load_url()
         return;
     }
     LoadSession &load = _begin_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
-                                    QStringLiteral("URL load failed."));
+                                    QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE);
     connect(&load.fetch, &AsyncFetch::progress, this, &RSVPApp::_show_load_bytes);
     connect(&load.fetch, &AsyncFetch::finished, this, [this, url](const FetchResult &fetched) {
         if (!fetched.ok() || !_session)
-            return _finish_load(LoadResult::failure(fetched.error));
+            return _load_finished(LoadResult::failure(fetched.error));
         // The body is parsed in a child process, as a PDF file is.
-        _session->parse.start_body(
-            body_is_pdf(fetched.content_type.constData(), url) ? ParseKind::pdf : ParseKind::html,
-            fetched.body);
+        _run_load_step([&] {
+            _session->parse.start_body(body_is_pdf(fetched.content_type.constData(), url)
+                                           ? ParseKind::pdf
+                                           : ParseKind::html,
+                                       fetched.body);
+        });
     });
     connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
-    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_finish_load);
-    if (const QString refused = load.fetch.start(url); !refused.isEmpty())
-        _finish_load(LoadResult::failure(refused));
+    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_load_finished);
+    _run_load_step([&] {
+        if (const QString refused = load.fetch.start(url); !refused.isEmpty())
+            _load_finished(LoadResult::failure(refused));
+    });
 }
 
 void RSVPApp::_load_pdf()
@@ -82,10 +132,10 @@ void RSVPApp::_load_pdf_path(const QString &path)
     if (_load_running())
         return;
     LoadSession &load = _begin_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
-                                    QStringLiteral("PDF load failed."));
+                                    QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE);
     connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
-    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_finish_load);
-    load.parse.start_pdf_file(path);
+    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_load_finished);
+    _run_load_step([&] { load.parse.start_pdf_file(path); });
 }
 
 void RSVPApp::_load_text_file()
@@ -106,10 +156,10 @@ void RSVPApp::_load_text_path(const QString &path)
         return;
     LoadSession &load =
         _begin_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
-                    QStringLiteral("Text file load failed."));
+                    QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE);
     connect(&load.text_file, &TextFileJob::progress, this, &RSVPApp::_show_load_bytes);
-    connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_finish_load);
-    load.text_file.start(path);
+    connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_load_finished);
+    _run_load_step([&] { load.text_file.start(path); });
 }
 
 void RSVPApp::_open_file()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelvo {
 
@@ -34,9 +35,18 @@ QString paste_area_text(const QPlainTextEdit &area)
 void RSVPApp::_prepare()
 {
     _pause();
-    const QString text = paste_area_text(*text_in);
-    _doc_fp = _doc_text_fingerprint(text);
-    _words = tokenize(text);
+    // The loaded text itself while the user has not edited it: the area cannot hold some of
+    // its characters (a carriage return, U+2029, U+FDD0, U+FDD1 become paragraph breaks) and
+    // shows only the start of a giant text.
+    const QString text = _loaded_text ? *_loaded_text : paste_area_text(*text_in);
+    _prepare_document(_doc_text_fingerprint(text), tokenize(text));
+}
+
+void RSVPApp::_prepare_document(QString doc_fp, WordList words)
+{
+    _pause();
+    _doc_fp = std::move(doc_fp);
+    _words = std::move(words);
     _index = 0;
     if (_words.empty()) {
         _bookmarks.clear();

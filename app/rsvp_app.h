@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,9 @@ public:
 
     // --- reader state and playback ---
     void _prepare();
+    /// Prepare's second half, for a text whose fingerprint and words are made: pauses, takes
+    /// them as the new document, loads its bookmarks and shows its first word.
+    void _prepare_document(QString doc_fp, WordList words);
     void _play();
     void _pause();
     void _toggle_play();
@@ -161,7 +165,8 @@ public:
     //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
-    void _save_doc_bookmarks();
+    /// False when the change was not saved because the preferences file could not be read.
+    bool _save_doc_bookmarks();
     std::vector<Bookmark> _ordered_bookmarks() const;
     void _bookmark_add_dialog();
     void _bookmark_go_selected();
@@ -212,6 +217,9 @@ public:
     QString _doc_fp;
     bool _progress_suppress = false;
     std::vector<Bookmark> _bookmarks;
+    /// The text a loader put into the paste area, exactly as loaded, until the user edits the
+    /// area; Prepare reads it instead of the area (see _prepare).
+    std::optional<QString> _loaded_text;
 
     // --- window geometry, restored and tracked with the geometry rules ---
     std::optional<std::string> _saved_geometry;
@@ -290,16 +298,29 @@ private:
     void _show_status_now(const QString &msg);
     /// Adds the hidden "Cancel" button to the status row.
     void _add_cancel_button(QBoxLayout *row);
-    /// Shows the start status at once and starts holding the user's input back.
+    /// Shows the start status at once and starts holding the user's input back; out_of_memory
+    /// is the loader's message for running out of memory.
     LoadSession &_begin_load(const QString &start_status, const QString &box_title,
-                             const QString &failure_status);
+                             const QString &failure_status, const char *out_of_memory);
     void _end_load();
+    /// Runs one step of the running load; running out of memory in it ends the load with the
+    /// loader's message.
+    void _run_load_step(const std::function<void()> &step);
     void _show_load_bytes(qint64 done, qint64 total);
     void _show_load_pages(int done, int total);
-    /// The success path (paste area, then Prepare) or the error box and failure status.
-    void _finish_load(const LoadResult &result);
-    /// Replaces the paste area's whole content with text.
+    /// Ends the running load with its result: the success path (paste area, then Prepare) or
+    /// the error box and failure status, through _finish_load.
+    void _load_finished(const LoadResult &result);
+    /// Replaces the paste area's whole content with what it shows of a loaded text, and keeps
+    /// the text itself for Prepare.
     void _replace_paste_text(const QString &text);
+    /// Runs a loader and hands its text to the paste area and to Prepare, or shows its failure
+    /// (running out of memory anywhere on the way included) in an error box titled title,
+    /// then sets failed_status. Nothing changes on failure.
+    void _finish_load(const QString &title, const QString &failed_status, const char *out_of_memory,
+                      const std::function<LoadResult()> &load);
+    /// Set while the program itself writes the paste area, whose edits drop _loaded_text.
+    bool _writing_paste_text = false;
     /// The row selected in the bookmark list, if any.
     std::optional<std::size_t> _selected_bookmark_row() const;
 

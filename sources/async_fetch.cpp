@@ -1,7 +1,5 @@
 #include "sources/async_fetch.h"
 
-#include "sources/fetch_setup.h"
-
 #include <QSocketNotifier>
 
 #include <curl/curl.h>
@@ -32,15 +30,16 @@ QString AsyncFetch::start(const QString &url, std::chrono::milliseconds timeout)
     m_easy = curl_easy_init();
     if (!m_multi || !m_easy) {
         release();
-        return QStringLiteral("The network library could not start.");
+        return QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE);
     }
-    m_body.clear();
-    m_too_large = false;
+    m_body = FetchBody();
     m_reported = -1;
     m_detail[0] = '\0';
-    configure_fetch(m_easy, checked.encoded, timeout, m_detail);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &AsyncFetch::on_body);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    if (QString failed = configure_fetch(m_easy, checked.encoded, timeout, m_detail, m_body);
+        !failed.isEmpty()) {
+        release();
+        return failed;
+    }
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &AsyncFetch::on_socket);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &AsyncFetch::on_timer);
@@ -101,23 +100,6 @@ int AsyncFetch::on_timer(CURLM *, long timeout_ms, void *self)
     return 0;
 }
 
-std::size_t AsyncFetch::on_body(char *data, std::size_t size, std::size_t count, void *self)
-{
-    // An exception must not cross libcurl; taking less than offered ends the fetch instead.
-    auto *fetch = static_cast<AsyncFetch *>(self);
-    const std::size_t n = size * count;
-    if (qint64(fetch->m_body.size()) + qint64(n) > MAX_FETCH_BYTES) {
-        fetch->m_too_large = true;
-        return 0;
-    }
-    try {
-        fetch->m_body.append(data, qsizetype(n));
-        return n;
-    } catch (...) {
-        return 0;
-    }
-}
-
 void AsyncFetch::watch(int socket, int what)
 {
     Watch &w = m_sockets[socket];
@@ -154,9 +136,9 @@ void AsyncFetch::act(int socket, int events)
 void AsyncFetch::report()
 {
     // Nothing to say before the first bytes of the body.
-    if (!m_easy || m_body.isEmpty() || m_body.size() == m_reported)
+    if (!m_easy || m_body.bytes.isEmpty() || m_body.bytes.size() == m_reported)
         return;
-    m_reported = m_body.size();
+    m_reported = m_body.bytes.size();
     curl_off_t total = -1;
     curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     Q_EMIT progress(m_reported, qint64(total));
@@ -172,17 +154,14 @@ void AsyncFetch::check_done()
             continue;
         FetchResult result;
         const CURLcode code = message->data.result;
-        if (m_too_large) {
-            result.error = body_too_large_message();
-        } else if (code != CURLE_OK) {
-            result.error = curl_failure(code, m_detail);
-        } else {
+        result.error = fetch_failure(m_body, code, m_detail);
+        if (result.ok()) {
             const char *content_type = nullptr;
             curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &content_type);
             result.content_type = QByteArray(content_type ? content_type : "");
-            result.body = std::move(m_body);
+            result.body = std::move(m_body.bytes);
         }
-        m_body = QByteArray();
+        m_body = FetchBody();
         release();
         // Handed over from the event loop, so that the receiver may drop this fetch at once.
         QMetaObject::invokeMethod(

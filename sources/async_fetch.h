@@ -4,6 +4,7 @@
 // notifier per socket and one timer, so the thread that started it stays free between pieces
 // of the answer. It reports progress and can be cancelled at any moment.
 
+#include "sources/fetch_setup.h"
 #include "sources/loaders.h"
 
 #include <QByteArray>
@@ -57,7 +58,6 @@ Q_SIGNALS:
 private:
     static int on_socket(CURL *easy, int socket, int what, void *self, void *);
     static int on_timer(CURLM *multi, long timeout_ms, void *self);
-    static std::size_t on_body(char *data, std::size_t size, std::size_t count, void *self);
 
     void watch(int socket, int what);
     void act(int socket, int events);
@@ -77,8 +77,7 @@ private:
     std::map<int, Watch> m_sockets;
     /// Counts starts and cancels, so that a result handed over late is known as stale.
     quint64 m_serial = 0;
-    QByteArray m_body;
-    bool m_too_large = false;
+    FetchBody m_body;
     qint64 m_reported = -1;
     char m_detail[256] = {};
 };

@@ -1,6 +1,7 @@
 #include "sources/parse_job.h"
 
 #include "sources/file_bytes.h"
+#include "sources/limits.h"
 #include "sources/pdf_pages.h"
 
 #include <QCoreApplication>
@@ -253,6 +254,7 @@ void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *bod
     m_kind = kind;
     m_page_total = -1;
     m_pages_done = 0;
+    m_text_units = 0;
     m_pages.clear();
     m_text.reset();
     int count = 1;
@@ -294,7 +296,22 @@ void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *bod
     }
 }
 
+QString ParseJob::out_of_memory_message() const
+{
+    return QString::fromLatin1(m_kind == ParseKind::pdf ? PDF_OUT_OF_MEMORY_MESSAGE
+                                                        : PAGE_OUT_OF_MEMORY_MESSAGE);
+}
+
 void ParseJob::on_output(Worker &worker)
+{
+    try {
+        take_output(worker);
+    } catch (const std::bad_alloc &) {
+        fail(out_of_memory_message());
+    }
+}
+
+void ParseJob::take_output(Worker &worker)
 {
     const quint64 serial = m_serial;
     const int pages_before = m_pages_done;
@@ -321,6 +338,10 @@ void ParseJob::on_output(Worker &worker)
                 if (page < m_pages.size() && !m_pages[page]) {
                     m_pages[page] = QString::fromUtf8(payload.mid(4));
                     ++m_pages_done;
+                    // Compressed page contents can hold far more text than the file has bytes.
+                    m_text_units += m_pages[page]->size() + 2;
+                    if (m_text_units > MAX_INPUT_BYTES + 2)
+                        return fail(pdf_text_too_long_message());
                 }
             }
             break;
@@ -350,8 +371,17 @@ void ParseJob::on_output(Worker &worker)
 
 void ParseJob::on_exit(Worker &worker)
 {
+    try {
+        take_exit(worker);
+    } catch (const std::bad_alloc &) {
+        fail(out_of_memory_message());
+    }
+}
+
+void ParseJob::take_exit(Worker &worker)
+{
     const quint64 serial = m_serial;
-    on_output(worker);
+    take_output(worker);
     if (serial != m_serial)
         return;
     worker.errors += worker.process->readAllStandardError();
@@ -387,6 +417,8 @@ void ParseJob::on_exit(Worker &worker)
             text += QStringLiteral("\n\n");
         text += *m_pages[i];
     }
+    if (text.size() > MAX_INPUT_BYTES)
+        return fail(pdf_text_too_long_message());
     done(LoadResult::success(std::move(text)));
 }
 

@@ -74,7 +74,10 @@ private:
     struct Worker;
     void launch(ParseKind kind, const QString &path, const QByteArray *body, qint64 size);
     void on_output(Worker &worker);
+    void take_output(Worker &worker);
     void on_exit(Worker &worker);
+    void take_exit(Worker &worker);
+    QString out_of_memory_message() const;
     void fail(const QString &message);
     void done(LoadResult result);
     void stop_all();
@@ -85,6 +88,7 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     int m_page_total = -1;
     int m_pages_done = 0;
+    qint64 m_text_units = 0;
     std::vector<std::optional<QString>> m_pages;
     std::optional<QString> m_text;
     quint64 m_serial = 0;

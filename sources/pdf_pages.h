@@ -27,4 +27,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+/// The message for a PDF whose text is longer than MAX_INPUT_BYTES.
+QString pdf_text_too_long_message();
+
 } // namespace zelvo

@@ -10,6 +10,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,9 @@ LoadResult read_document(QByteArrayView pdf)
         if (i > 0)
             text += QStringLiteral("\n\n");
         text += doc->text(i);
+        // Compressed page contents can hold far more text than the file has bytes.
+        if (text.size() > MAX_INPUT_BYTES)
+            return LoadResult::failure(pdf_text_too_long_message());
     }
     return LoadResult::success(std::move(text));
 }
@@ -142,10 +146,19 @@ QString PdfPages::text(int i) const
     return page ? page_text(*page) : QString();
 }
 
+QString pdf_text_too_long_message()
+{
+    return QStringLiteral("The PDF's text is longer than %1, so it is not loaded.")
+        .arg(QString::fromLatin1(MAX_INPUT_WORDS));
+}
+
 LoadResult pdf_to_text(QByteArrayView pdf)
 {
     try {
         return read_document(pdf);
+    } catch (const std::bad_alloc &) {
+        t_last_message = nullptr;
+        return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));
     } catch (const std::exception &e) {
         t_last_message = nullptr;
         return LoadResult::failure(QStringLiteral("The PDF document could not be read: %1")
@@ -158,7 +171,12 @@ LoadResult load_pdf(const QString &path)
     // The file is read whole with the system's calls, so that a missing file, a folder or
     // denied access is reported in the system's words; poppler then reads from memory.
     QString error;
-    const std::optional<QByteArray> bytes = read_file_bytes(path, error);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = read_file_bytes(path, error);
+    } catch (const std::bad_alloc &) {
+        return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));
+    }
     if (!bytes)
         return LoadResult::failure(error);
     return pdf_to_text(*bytes);

@@ -1,12 +1,10 @@
 #include "sources/text_file_job.h"
 
 #include "sources/file_bytes.h"
-
-#include <QFile>
+#include "sources/limits.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <new>
 #include <unistd.h>
 
 namespace zelvo {
@@ -46,19 +44,18 @@ void TextFileJob::start(const QString &path)
     m_pending.clear();
     m_text.clear();
     m_at_start = true;
-    const QByteArray native = QFile::encodeName(path);
-    // Not blocking on open, so that a named pipe without a writer cannot hold the window.
-    do
-        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
-        return finish(LoadResult::failure(system_failure(path, errno)));
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat info;
-    if (::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        m_size = qint64(info.st_size);
+    // Only a regular file of bounded size is opened, and never in a way that blocks.
+    QString error;
+    std::optional<RegularFile> opened = open_regular_file(path, MAX_INPUT_BYTES, error);
+    if (!opened)
+        return finish(LoadResult::failure(error));
+    m_file = std::move(opened->file);
+    m_size = qint64(opened->size);
+    try {
         // Every byte gives at most one UTF-16 unit.
         m_text.reserve(qsizetype(m_size));
+    } catch (const std::bad_alloc &) {
+        return fail(QString::fromLatin1(TEXT_OUT_OF_MEMORY_MESSAGE));
     }
     m_turn.start();
 }
@@ -74,27 +71,42 @@ void TextFileJob::cancel()
 void TextFileJob::close_file()
 {
     m_turn.stop();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file = OpenFile();
+}
+
+void TextFileJob::fail(const QString &message)
+{
+    m_pending = QByteArray();
+    m_text = QString();
+    finish(LoadResult::failure(message));
 }
 
 void TextFileJob::read_piece()
+{
+    try {
+        read_piece_or_throw();
+    } catch (const std::bad_alloc &) {
+        fail(QString::fromLatin1(TEXT_OUT_OF_MEMORY_MESSAGE));
+    }
+}
+
+void TextFileJob::read_piece_or_throw()
 {
     const qsizetype had = m_pending.size();
     m_pending.resize(had + m_piece);
     ssize_t n;
     do
-        n = ::read(m_fd, m_pending.data() + had, std::size_t(m_piece));
+        n = ::read(m_file.fd(), m_pending.data() + had, std::size_t(m_piece));
     while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        const int error = errno;
-        m_pending = QByteArray();
-        m_text = QString();
-        return finish(LoadResult::failure(system_failure(m_path, error)));
-    }
+    if (n < 0)
+        return fail(system_failure(m_path, errno));
     m_pending.truncate(had + n);
     m_read += n;
+    // A file that grows while it is read is still held to the bound.
+    if (m_read > MAX_INPUT_BYTES)
+        return fail(file_failure(
+            m_path, QStringLiteral("The file grew beyond %1 while it was read, so it is not read.")
+                        .arg(QString::fromLatin1(MAX_INPUT_WORDS))));
     if (n == 0) {
         decode_text_piece(m_pending, m_at_start, m_text);
         m_pending = QByteArray();

@@ -4,6 +4,7 @@
 // thread that reads it; the result is read_text_file's.
 
 #include "sources/loaders.h"
+#include "sources/regular_file.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,7 +27,7 @@ public:
     void start(const QString &path);
     /// Stops reading and closes the file; finished() is not emitted.
     void cancel();
-    bool running() const noexcept { return m_fd >= 0; }
+    bool running() const noexcept { return m_file.is_open(); }
 
 Q_SIGNALS:
     /// Bytes read so far, and the file's size when it is known, else -1.
@@ -35,12 +36,14 @@ Q_SIGNALS:
 
 private:
     void read_piece();
+    void read_piece_or_throw();
+    void fail(const QString &message);
     void finish(LoadResult result);
     void close_file();
 
     QTimer m_turn;
     QString m_path;
-    int m_fd = -1;
+    OpenFile m_file;
     qint64 m_size = -1;
     qint64 m_read = 0;
     qsizetype m_piece = qsizetype(4) << 20;

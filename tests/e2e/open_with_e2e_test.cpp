@@ -104,10 +104,17 @@ std::optional<Stored> stored_bookmark(const QString &home)
     const zelvo::Prefs prefs = zelvo::Prefs::parse(file.readAll().toStdString(), nullptr, false);
     if (!prefs.is_object() || !prefs.contains("doc_bookmarks"))
         return std::nullopt;
-    for (const auto &[fp, list] : prefs["doc_bookmarks"].items())
-        if (list.is_array() && !list.empty() && list[0].contains("index"))
-            return Stored{fp, list[0]["index"].get<long long>()};
-    return std::nullopt;
+    // The furthest of them, should there be several.
+    std::optional<Stored> furthest;
+    for (const auto &[fp, list] : prefs["doc_bookmarks"].items()) {
+        if (!list.is_array())
+            continue;
+        for (const auto &mark : list)
+            if (mark.contains("index") &&
+                (!furthest || mark["index"].get<long long>() > furthest->index))
+                furthest = Stored{fp, mark["index"].get<long long>()};
+    }
+    return furthest;
 }
 
 class OpenWith : public ::testing::Test
@@ -140,27 +147,33 @@ protected:
         return window.value_or(QByteArray());
     }
 
-    /// Goes to the last word and bookmarks it with the suggested label; what was stored.
-    std::optional<Stored> bookmark_last_word(const QByteArray &window)
+    /// Goes to the last word and bookmarks it with the suggested label; what was stored. The
+    /// load runs on the event loop and holds keys back until it ends, so the keys are sent
+    /// again until they reach a prepared text: a prompt that appears, and a bookmark stored
+    /// at the last word, which is further than any stored before.
+    std::optional<Stored> bookmark_last_word(const QByteArray &window, long long last)
     {
-        if (!keys(window, {QStringLiteral("End"), QStringLiteral("b")}, env))
-            return std::nullopt;
-        const auto prompt = find_window(QStringLiteral("Bookmark"), env);
-        if (!prompt)
-            return std::nullopt; // nothing prepared: "Bookmarks" says so instead
-        if (!keys(*prompt, {QStringLiteral("Return")}, env))
-            return std::nullopt;
-        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
+        QDeadlineTimer deadline(START_TIMEOUT_MS);
         std::optional<Stored> stored;
-        while (!(stored = stored_bookmark(home.path())) && !deadline.hasExpired())
-            QThread::msleep(100);
+        do {
+            if (!keys(window, {QStringLiteral("End"), QStringLiteral("b")}, env))
+                return std::nullopt;
+            const auto prompt = find_window(QStringLiteral("Bookmark"), env, 1000);
+            if (!prompt)
+                continue; // still loading, or nothing prepared
+            if (!keys(*prompt, {QStringLiteral("Return")}, env))
+                return std::nullopt;
+            QDeadlineTimer saved(STEP_TIMEOUT_MS);
+            while (!(stored = stored_bookmark(home.path())) && !saved.hasExpired())
+                QThread::msleep(100);
+        } while (!(stored && stored->index >= last) && !deadline.hasExpired());
         return stored;
     }
 
     /// Expects the program to have prepared exactly text.
     void expect_prepared(const QByteArray &window, const QString &text)
     {
-        const auto stored = bookmark_last_word(window);
+        const auto stored = bookmark_last_word(window, (long long)zelvo::tokenize(text).size() - 1);
         ASSERT_TRUE(stored.has_value()) << "no bookmark was stored: nothing prepared?";
         EXPECT_EQ(stored->doc_fp, zelvo::_doc_text_fingerprint(text).toStdString());
         EXPECT_EQ(stored->index, zelvo::tokenize(text).size() - 1);

@@ -1,6 +1,7 @@
 // The loads that run on the event loop against their blocking counterparts: the same results and
 // messages, progress while they run, a loop that keeps turning, cancels that end them at once,
 // and children that are stopped by their limits.
+#include "../support/hostile_files.h"
 #include "print_qstring.h"
 #include "sources/async_fetch.h"
 #include "sources/fetch_setup.h"
@@ -218,26 +219,52 @@ TEST_F(JobsTest, Fetch_StalledServer_LoopTurnsAndCancelEndsAtOnce)
     EXPECT_FALSE(fetched.result) << "a cancelled fetch reports nothing";
 }
 
-TEST_F(JobsTest, Fetch_DeclaredLengthBeyondTheBound_Refused)
+TEST_F(JobsTest, Fetch_BodyBeyondTheBound_RefusedAsTheBlockingLoaderRefusesIt)
 {
     TestServer server(std::make_unique<httplib::Server>());
-    server.server().Get("/huge", [](const httplib::Request &, httplib::Response &r) {
-        r.set_content_provider(std::size_t(MAX_FETCH_BYTES) + 1, "text/html",
+    // One body that announces its excess, one that never ends, one that is small on the wire
+    // but inflates past the bound.
+    server.server().Get("/announced", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content_provider(std::size_t(MAX_INPUT_BYTES) + 1, "application/octet-stream",
                                [](std::size_t, std::size_t, httplib::DataSink &sink) {
                                    static const std::string chunk(1 << 16, 'x');
                                    sink.write(chunk.data(), chunk.size());
                                    return true;
                                });
     });
+    server.server().Get("/endless", [](const httplib::Request &, httplib::Response &r) {
+        // Not a text type, which the server would compress itself.
+        r.set_chunked_content_provider("application/octet-stream",
+                                       [](std::size_t, httplib::DataSink &sink) {
+                                           static const std::string piece(1 << 20, 'a');
+                                           return sink.write(piece.data(), piece.size());
+                                       });
+    });
+    server.server().Get("/inflates", [](const httplib::Request &, httplib::Response &r) {
+        static const std::string bomb = test::gzip_of_zeros(std::size_t(300) << 20);
+        r.set_content(bomb, "application/octet-stream");
+        r.set_header("Content-Encoding", "gzip");
+    });
     server.start();
-    const QString url = QString::fromStdString(server.url("/huge"));
-    AsyncFetch fetch;
-    Fetched fetched;
-    fetch_into(fetch, fetched, url);
-    ASSERT_TRUE(fetch.start(url).isEmpty());
-    ASSERT_TRUE(spin_until([&] { return fetched.result.has_value(); }));
-    EXPECT_EQ(fetched.result->error, body_too_large_message());
-    EXPECT_EQ(load_url(url).error, body_too_large_message());
+    const struct
+    {
+        const char *path;
+        const char *message;
+    } cases[] = {
+        {"/announced", "The page is larger than 256 MiB, so it is not loaded."},
+        {"/endless", "The page is larger than 256 MiB, so it is not loaded."},
+        {"/inflates", "The page is larger than 256 MiB once decompressed, so it is not loaded."},
+    };
+    for (const auto &c : cases) {
+        const QString url = QString::fromStdString(server.url(c.path));
+        AsyncFetch fetch;
+        Fetched fetched;
+        fetch_into(fetch, fetched, url);
+        ASSERT_TRUE(fetch.start(url).isEmpty());
+        ASSERT_TRUE(spin_until([&] { return fetched.result.has_value(); }, 60000)) << c.path;
+        EXPECT_EQ(fetched.result->error, c.message) << c.path;
+        EXPECT_EQ(load_url(url).error, c.message) << c.path;
+    }
 }
 
 // ---- ParseJob -------------------------------------------------------------------------------
@@ -307,7 +334,10 @@ TEST_F(JobsTest, Parse_Failures_SameMessagesAsInProcess)
     const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
     const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString &path : {not_pdf, damaged, missing, folder}) {
+    // A named pipe nobody writes to: refused at once, never waited on.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_TRUE(test::make_fifo(fifo.toStdString()));
+    for (const QString &path : {not_pdf, damaged, missing, folder, fifo}) {
         ParseJob job;
         job.set_worker_count(2);
         Parsed parsed;
@@ -471,14 +501,28 @@ TEST_F(JobsTest, TextFile_Failures_SameMessagesAsReadTextFile)
 {
     const QString folder = dir.filePath(QStringLiteral("folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString &path : {dir.filePath(QStringLiteral("missing.txt")), folder}) {
+    // Neither blocked on nor read without end: a named pipe nobody writes to, a link to an
+    // endless device, and a file beyond the bound (sparse, so it costs no disk).
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_TRUE(test::make_fifo(fifo.toStdString()));
+    const QString zero = dir.filePath(QStringLiteral("zero.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MAX_INPUT_BYTES + 1));
+    }
+    for (const QString &path :
+         {dir.filePath(QStringLiteral("missing.txt")), folder, fifo, zero, huge}) {
         TextFileJob job;
         ReadText read;
         read_into(job, read);
         job.start(path);
         ASSERT_TRUE(spin_until([&] { return read.result.has_value(); }));
-        EXPECT_EQ(read.result->error, read_text_file(path).error);
+        EXPECT_EQ(read.result->error, read_text_file(path).error) << path.toStdString();
         EXPECT_FALSE(read.result->error.isEmpty());
+        EXPECT_TRUE(read.progress.empty()) << "refused before a byte is read";
     }
 }
 
