@@ -2,20 +2,40 @@
 #include "app/rsvp_app.h"
 
 #include "persistence/prefs_store.h"
+#include "ui/centring_frame.h"
 #include "ui/dialogs.h"
 #include "ui/disclosure_label.h"
 #include "ui/fonts.h"
 #include "ui/real_slider.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace zelvo {
+
+namespace {
+
+// Runs the layout passes that a change of a widget's size or visibility sets off: each one
+// may queue the next, up the tree to the scroll area, which then sizes the panels anew.
+void settle_layouts()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+} // namespace
 
 const QString CREDITS =
     QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
@@ -97,16 +117,30 @@ void RSVPApp::_on_wpm_changed(const QString &value)
 void RSVPApp::_on_long_number_mult_changed(const QString &value)
 {
     Q_UNUSED(value);
-    // printf rounds an exact half to the even digit: 2.25 gives "2.2".
+    // to_chars rounds as printf does, an exact half to the even digit (2.25 gives "2.2"), and
+    // always with a point, whatever the user's locale.
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", long_number_scale->value());
-    _ln_mult_label->setText(QString::fromLatin1(text));
+    const auto written = std::to_chars(text, text + sizeof text, long_number_scale->value(),
+                                       std::chars_format::fixed, 1);
+    _ln_mult_label->setText(QString::fromLatin1(text, written.ptr - text));
 }
 
 void RSVPApp::_apply_source_panel_visibility()
 {
     _source_disclosure->set_open(_source_panel_open);
+    if (!panels_scroll || !isVisible()) {
+        source_body->setVisible(_source_panel_open);
+        return;
+    }
+    // The panels above the word area change height: scroll by as much, where the scroll range
+    // allows, so that the word stays where the reader's eyes are.
+    QWidget *panels = panels_scroll->widget();
+    QScrollBar *bar = panels_scroll->verticalScrollBar();
+    const int before = word_area->mapTo(panels, QPoint()).y() - bar->value();
     source_body->setVisible(_source_panel_open);
+    settle_layouts();
+    const int after = word_area->mapTo(panels, QPoint()).y();
+    bar->setValue(after - before);
 }
 
 void RSVPApp::_toggle_source_panel()
@@ -121,6 +155,30 @@ void RSVPApp::_collapse_source_for_reading()
         return;
     _source_panel_open = false;
     _apply_source_panel_visibility();
+}
+
+void RSVPApp::_fit_first_start_height()
+{
+    const QScreen *shown_on = screen();
+    if (!shown_on || !isVisible())
+        return; // the default size stays
+    settle_layouts();
+    // The panels' own height at the window's width: the wrapped tip takes as many lines as
+    // that width needs, and the word display's font is already fitted to it.
+    const QLayout *panels = panels_scroll->widget()->layout();
+    const int width = panels_scroll->width();
+    int needed = panels->totalMinimumSize().height();
+    if (panels->hasHeightForWidth())
+        needed = std::max(needed, panels->totalHeightForWidth(width));
+    else
+        needed = std::max(needed, panels->totalSizeHint().height());
+    const int chrome = height() - panels_scroll->height(); // the menu bar
+    // The frame's title bar is not known before the window manager has framed the window.
+    int frame = frameGeometry().height() - height();
+    if (frame <= 0)
+        frame = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int room = shown_on->availableGeometry().height() - frame;
+    resize(DEFAULT_WIDTH, std::max(WINDOW_MIN_H, std::min(needed + chrome, room)));
 }
 
 } // namespace zelvo

@@ -10,7 +10,7 @@ debian_packages=(
   libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev
   clang clang-format libclang-rt-dev
   xvfb xauth x11-utils x11-apps xdotool imagemagick openbox wmctrl
-  fonts-dejavu-core python3 poppler-utils qpdf zlib1g-dev
+  fonts-dejavu-core locales python3 poppler-utils qpdf zlib1g-dev
   desktop-file-utils appstream dpkg-dev file
 )
 
