@@ -29,6 +29,9 @@ namespace {
 
 // Runs the layout passes that a change of a widget's size or visibility sets off: each one
 // may queue the next, up the tree to the scroll area, which then sizes the panels anew.
+// How long to wait for the window manager's frame before fitting the first height again.
+constexpr int FIRST_START_REFIT_MS = 250;
+
 void settle_layouts()
 {
     for (int pass = 0; pass < 8; ++pass)
@@ -173,12 +176,23 @@ void RSVPApp::_fit_first_start_height()
     else
         needed = std::max(needed, panels->totalSizeHint().height());
     const int chrome = height() - panels_scroll->height(); // the menu bar
-    // The frame's title bar is not known before the window manager has framed the window.
+    // The window manager may not have framed the window yet: until it has, its title bar is
+    // guessed, and the height is fitted once more when the real frame is known.
     int frame = frameGeometry().height() - height();
-    if (frame <= 0)
+    const bool framed = frame > 0;
+    if (!framed)
         frame = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int room = shown_on->availableGeometry().height() - frame;
     resize(DEFAULT_WIDTH, std::max(WINDOW_MIN_H, std::min(needed + chrome, room)));
+    if (!framed && _first_start_refits > 0) {
+        --_first_start_refits;
+        const QSize fitted = size();
+        QTimer::singleShot(FIRST_START_REFIT_MS, this, [this, fitted] {
+            // Only while the user has not changed the size in the meantime.
+            if (size() == fitted)
+                _fit_first_start_height();
+        });
+    }
 }
 
 } // namespace zelvo

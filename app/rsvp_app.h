@@ -85,6 +85,8 @@ public:
     void _fit_word_display(QSize area);
     /// With no saved geometry: the window as tall as its content, as far as the screen allows.
     void _fit_first_start_height();
+    /// How many more times the first height may be fitted while the frame is still unknown.
+    int _first_start_refits = 8;
     void _set_status(const QString &msg);
     void _on_wpm_changed(const QString &value);
     void _on_long_number_mult_changed(const QString &value);

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,8 +41,18 @@ int measure(int argc, char **argv)
     [[maybe_unused]] const bool framed =
         QTest::qWaitFor([&] { return w.frameGeometry().height() > w.height(); }, 5000);
     QTest::qWait(300);
+    // Wait out the refits that follow the window manager's framing.
+    QTest::qWait(1500);
+    print("screen_height_px", w.screen()->availableGeometry().height());
     print("first_start_width_px", w.width());
     print("first_start_height_px", w.height());
+    print("first_start_frame_height_px", w.frameGeometry().height());
+    // What the panels would take at that width, were the screen tall enough.
+    const QLayout *panels = w.panels_scroll->widget()->layout();
+    print("first_start_content_height_px",
+          std::max(panels->totalMinimumSize().height(),
+                   panels->totalHeightForWidth(w.panels_scroll->width())) +
+              w.height() - w.panels_scroll->height());
     // The narrowest window that cuts nothing: the panels' least width beside the scroll bar
     // that a low window shows.
     const QScrollArea *scroll = w.panels_scroll;

@@ -109,7 +109,7 @@ TEST_F(WindowFit, FirstStartShowsTheWholeWindowOnALargeScreen)
     RSVPApp &w = open();
     EXPECT_EQ(w.width(), 900);
     EXPECT_LE(w.frameGeometry().height(), w.screen()->availableGeometry().height());
-    // The screen of 1600 x 1000 has room for all of it: nothing to scroll, nothing left over.
+    // The screen of 1920 x 1200 has room for all of it: nothing to scroll, nothing left over.
     EXPECT_EQ(w.panels_scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(w.word_area->height(), w.word_text->height())
         << "the word area is no taller than its word";
@@ -185,9 +185,9 @@ int main(int argc, char **argv)
         for (int i = 1; i < argc; ++i)
             listing = listing || QByteArray(argv[i]).startsWith("--gtest_list_tests");
         if (!listing) {
-            // A screen as large as a common laptop's leaves room for the whole first window.
+            // Room for a window of 1600 x 1000 with its frame, and for the whole first window.
             const int status =
-                test::run_in_x_session(argc, argv, QStringLiteral("1600x1000x24"), &g_skip_reason);
+                test::run_in_x_session(argc, argv, QStringLiteral("1920x1200x24"), &g_skip_reason);
             if (status >= 0)
                 return status;
         }
