@@ -55,9 +55,11 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 ///
 /// The definition is split by concern: rsvp_app.cpp (start-up, status, value labels, source
 /// panel), build_ui.cpp (the widget tree), playback.cpp (reader state and the tick),
-/// reader_display.cpp (word display and context panel), loaders.cpp (the three text sources),
-/// bookmarks.cpp (the bookmark commands), shortcuts.cpp (the keys), menus.cpp (the menu bar
-/// and the About dialog), geometry.cpp (the window's geometry and its close).
+/// reader_display.cpp (word display and context panel, and the bookmark list that Prepare
+/// loads and shows: _load_doc_bookmarks, _refresh_bookmark_list), loaders.cpp (the three text
+/// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
+/// menus.cpp (the menu bar and the About dialog), geometry.cpp (the window's geometry and its
+/// close).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -123,7 +125,8 @@ public:
     void _load_pdf();
     void _load_text_file();
 
-    // --- bookmarks of the current document (bookmarks.cpp) ---
+    // --- bookmarks of the current document (loaded and listed in reader_display.cpp, changed
+    //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
     void _save_doc_bookmarks();
