@@ -177,8 +177,8 @@ void RSVPApp::_fit_first_start_height()
         needed = std::max(needed, panels->totalSizeHint().height());
     // Measured with the source panel open, also when Play has closed it already.
     if (source_body->isHidden())
-        needed += std::max(source_body->sizeHint().height(),
-                           source_body->minimumSizeHint().height());
+        needed +=
+            std::max(source_body->sizeHint().height(), source_body->minimumSizeHint().height());
     const int chrome = height() - panels_scroll->height(); // the menu bar
     // The window manager may not have framed the window yet: until it has, its title bar is
     // guessed, and the height is fitted once more when the real frame is known.
