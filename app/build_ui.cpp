@@ -235,6 +235,12 @@ QGroupBox *RSVPApp::_build_playback_panel(QWidget *parent)
     grid->addLayout(padded(long_number_scale, QMargins(4, 4, 4, 0), Qt::AlignLeft), 1, 4);
     long_number_scale->set_value(2.0);
 
+    grid->addLayout(_build_playback_buttons(panel), 2, 0, 1, 5);
+    return panel;
+}
+
+QHBoxLayout *RSVPApp::_build_playback_buttons(QWidget *panel)
+{
     QHBoxLayout *buttons = make_row(QMargins(0, 6, 0, 6));
     prepare_button = make_button(QStringLiteral("Prepare"), "prepare_button", panel);
     play_button = make_button(QStringLiteral("Play"), "play_button", panel);
@@ -253,8 +259,7 @@ QGroupBox *RSVPApp::_build_playback_panel(QWidget *parent)
         {prepare_button, play_button, pause_button, back_button, forward_button, restart_button},
         2);
     buttons->addStretch(1);
-    grid->addLayout(buttons, 2, 0, 1, 5);
-    return panel;
+    return buttons;
 }
 
 QGroupBox *RSVPApp::_build_reader_panel(QWidget *parent, const std::pair<QString, int> &mono)

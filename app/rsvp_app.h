@@ -77,6 +77,8 @@ public:
     QGroupBox *_build_playback_panel(QWidget *parent);
     QGroupBox *_build_reader_panel(QWidget *parent, const std::pair<QString, int> &mono);
     QGroupBox *_build_bookmarks_box(QWidget *parent);
+    /// The six playback buttons in a row.
+    QHBoxLayout *_build_playback_buttons(QWidget *panel);
     /// Rows and areas of the reader panel, in their order from the top.
     QHBoxLayout *_build_position_row(QWidget *panel);
     QWidget *_build_word_area(QWidget *panel, const std::pair<QString, int> &mono);
