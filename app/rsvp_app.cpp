@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -25,13 +26,20 @@
 
 namespace zelvo {
 
+const QString APP_ID = QStringLiteral(ZELVO_APP_ID);
+
+void set_desktop_identity()
+{
+    QGuiApplication::setDesktopFileName(APP_ID);
+}
+
 namespace {
 
-// Runs the layout passes that a change of a widget's size or visibility sets off: each one
-// may queue the next, up the tree to the scroll area, which then sizes the panels anew.
 // How long to wait for the window manager's frame before fitting the first height again.
 constexpr int FIRST_START_REFIT_MS = 250;
 
+// Runs the layout passes that a change of a widget's size or visibility sets off: each one
+// may queue the next, up the tree to the scroll area, which then sizes the panels anew.
 void settle_layouts()
 {
     for (int pass = 0; pass < 8; ++pass)
@@ -92,6 +100,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _build_ui(_mono);
     _build_menu();
     _setup_shortcuts();
+    _setup_drops();
 
     // Then, in this order: the configure binding, the one idle restore of the saved geometry
     // and the close handler.

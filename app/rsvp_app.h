@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@
 #include <vector>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -39,6 +43,15 @@ class WordDisplay;
 /// DEFAULT_GEOMETRY as a size.
 inline constexpr int DEFAULT_WIDTH = 900;
 inline constexpr int DEFAULT_HEIGHT = 640;
+
+/// The application's id: the desktop entry's name and the icon's, on Linux.
+extern const QString APP_ID;
+/// Tells the desktop which entry the program's windows belong to, so that docks and Wayland
+/// sessions show its name and icon. Call once the application object exists.
+void set_desktop_identity();
+
+/// The speed keys change the speed by this many words per minute.
+inline constexpr int WPM_KEY_STEP = 10;
 
 /// The credits line under the reader panel.
 extern const QString CREDITS;
@@ -110,6 +123,15 @@ public:
     void _cancel_timer();
     void _configure_progress_scale_range();
     void _on_progress_scale(const QString &value);
+    /// Goes to the word at index as a seek does: pauses, shows it, "Word {pos} of {count}".
+    /// Nothing at all while nothing is prepared.
+    void _seek_to_index(qsizetype index);
+    void _go_to_first_word();
+    void _go_to_last_word();
+    void _go_to_previous_sentence();
+    void _go_to_next_sentence();
+    /// Moves the speed slider by delta words per minute, held to its range, as a drag would.
+    void _change_speed(double delta);
     /// The delay of the word at _index, from the three pacing controls as they stand now.
     int _delay_ms() const;
 
@@ -126,6 +148,20 @@ public:
     void _load_url();
     void _load_pdf();
     void _load_text_file();
+    /// The one open dialog for both kinds of file (Ctrl+O).
+    void _open_file();
+    /// The PDF loader and the text loader for a path chosen already.
+    void _load_pdf_path(const QString &path);
+    void _load_text_path(const QString &path);
+    /// A local file through the PDF loader when it has the PDF signature, else as text.
+    void _open_local_file(const QString &path);
+    /// A command-line argument or a dropped link: a web address goes into the URL field and
+    /// through "Load URL", anything else is a local file.
+    void _open_source(const QString &argument);
+    /// The program's arguments: none opens nothing, one opens that source, more are refused.
+    void _open_arguments(const QStringList &arguments);
+    /// Whether one of the loaders is at work (reading, or showing its failure).
+    bool _load_running() const;
 
     // --- bookmarks of the current document (loaded and listed in reader_display.cpp, changed
     //     in bookmarks.cpp) ---
@@ -147,10 +183,31 @@ public:
     bool _on_left();
     bool _on_right();
     bool _on_bookmark_key();
+    bool _on_up();
+    bool _on_down();
+    bool _on_home();
+    bool _on_end();
+    bool _on_page_up();
+    bool _on_page_down();
+    /// Opens the source panel if needed and puts the typing focus into the URL field.
+    void _focus_url_field();
+    /// Closes the window through its close handler, which saves the settings.
+    void _quit();
     void _build_menu();
+    void _build_file_menu();
     void _show_about();
     /// The About picture's file; tests point it elsewhere.
     QString _about_picture_path = zelvorane_model_png();
+
+    // --- drag and drop (drops.cpp) ---
+    void _setup_drops();
+    /// Whether a drag may be dropped here now, and the action it would take.
+    bool _accept_drag(QDropEvent *event);
+    /// Loads what was dropped, once the drop itself has been answered.
+    void _on_drop(QDropEvent *event);
+    /// Takes drags from other programs over the paste area and the URL field, which would
+    /// otherwise insert the text where it fell; whether the event was taken.
+    bool _filter_drop_event(QObject *watched, QEvent *event);
 
     // --- reader state ---
     WordList _words;
@@ -225,7 +282,14 @@ public:
     /// The one tick timer: one-shot, precise, re-armed for every word.
     QTimer *_tick_timer = nullptr;
 
+    /// Set while a loader is at work.
+    bool _loading = false;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
