@@ -72,12 +72,6 @@ protected:
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     }
-
-    static void key(RealSlider *slider, Qt::Key key)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(slider->slider(), &press);
-    }
 };
 
 TEST_F(LayoutTest, EveryControlCanBeBroughtIntoViewAndNoneIsCutAtTheRight)
@@ -251,12 +245,13 @@ TEST_F(LayoutTest, SlidersMoveByTheirStepPerNotchOrKey)
         wheel(s.slider, -2);
         const double low = std::max(s.slider->minimum(), s.start - s.step);
         EXPECT_NEAR(s.slider->value(), low, 1e-9) << "two notches down";
-        // ← and → are the window's own keys (a step through the text); ↑ steps a slider too.
+        // The arrow keys are the window's own reading keys; a slider's own step, which an
+        // arrow key takes where a slider has the keyboard (an assistive tool), is the notch's.
         s.slider->set_value(s.start);
-        key(s.slider, Qt::Key_Up);
-        EXPECT_NEAR(s.slider->value(), s.start + s.step, 1e-9) << "an arrow key";
+        s.slider->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_NEAR(s.slider->value(), s.start + s.step, 1e-9) << "a single step";
         s.slider->set_value(s.start);
-        key(s.slider, Qt::Key_PageUp);
+        s.slider->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         EXPECT_NEAR(s.slider->value(), s.start + s.page, 0.011) << "a tenth of the range";
     }
     // The values the program sets rest exactly where they are set, and a notch keeps them.
