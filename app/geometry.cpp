@@ -84,6 +84,9 @@ void RSVPApp::_apply_saved_geometry()
             }
             process_idle_tasks();
         }
+    } else {
+        _fit_first_start_height();
+        process_idle_tasks();
     }
     _saved_geometry.reset();
     if (std::optional<std::string> geometry = normalize_geometry_from_window(this))
