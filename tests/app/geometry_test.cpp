@@ -21,7 +21,8 @@ namespace zelvo {
 namespace {
 
 /// Counts the completed writes of the preferences file from the moment it is made: every save
-/// ends in one rename onto "preferences.json" (or one closed write of it).
+/// ends in one rename onto "preferences.json", or, for a first save, in one new name (a file
+/// written without a name is linked in under it).
 class PrefsWriteCounter
 {
 public:
@@ -30,7 +31,7 @@ public:
 #if defined(__linux__)
         m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd >= 0)
-            inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+            inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_MOVED_TO | IN_CREATE);
 #else
         Q_UNUSED(folder);
 #endif
