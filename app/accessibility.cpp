@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 
 namespace zelvo {
@@ -36,6 +37,9 @@ void describe(RealSlider *slider, const QString &name, const QString &descriptio
 
 void describe_for_screen_readers(RSVPApp &w)
 {
+    describe(w.panels_scroll, QStringLiteral("Panels"),
+             QStringLiteral("The source, playback and reader panels; scrolls when the window "
+                            "is too low for all of them."));
     if (auto *panel = w.findChild<QGroupBox *>(QStringLiteral("source_panel")))
         describe(panel, QStringLiteral("Source"));
     describe(w._source_disclosure, QStringLiteral("Source panel"),

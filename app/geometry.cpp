@@ -2,6 +2,7 @@
 // close that stores it together with the context panel's settings.
 #include "app/rsvp_app.h"
 
+#include "core/text_space.h"
 #include "persistence/geometry.h"
 #include "persistence/prefs_store.h"
 #include "persistence/text_rules.h"
@@ -84,6 +85,9 @@ void RSVPApp::_apply_saved_geometry()
             }
             process_idle_tasks();
         }
+    } else {
+        _fit_first_start_height();
+        process_idle_tasks();
     }
     _saved_geometry.reset();
     if (std::optional<std::string> geometry = normalize_geometry_from_window(this))
@@ -129,7 +133,7 @@ void RSVPApp::_on_close()
         const std::optional<std::string> geometry =
             _last_stable_geometry ? _last_stable_geometry : normalize_geometry_from_window(this);
         if (geometry && _validate_saved_geometry(*geometry))
-            updates["geometry"] = std::string(trim_space(*geometry));
+            updates["geometry"] = std::string(trim_token_space(*geometry));
         save_prefs(updates);
     } catch (...) {
         // Nothing stops the window from closing; the failure is not the user's business.

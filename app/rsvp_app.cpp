@@ -2,19 +2,27 @@
 #include "app/rsvp_app.h"
 
 #include "persistence/prefs_store.h"
+#include "ui/centring_frame.h"
 #include "ui/dialogs.h"
 #include "ui/disclosure_label.h"
 #include "ui/fonts.h"
 #include "ui/real_slider.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace zelvo {
 
@@ -24,6 +32,21 @@ void set_desktop_identity()
 {
     QGuiApplication::setDesktopFileName(APP_ID);
 }
+
+namespace {
+
+// How long to wait for the window manager's frame before fitting the first height again.
+constexpr int FIRST_START_REFIT_MS = 250;
+
+// Runs the layout passes that a change of a widget's size or visibility sets off: each one
+// may queue the next, up the tree to the scroll area, which then sizes the panels anew.
+void settle_layouts()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+} // namespace
 
 const QString CREDITS =
     QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
@@ -106,16 +129,30 @@ void RSVPApp::_on_wpm_changed(const QString &value)
 void RSVPApp::_on_long_number_mult_changed(const QString &value)
 {
     Q_UNUSED(value);
-    // printf rounds an exact half to the even digit: 2.25 gives "2.2".
+    // to_chars rounds as printf does, an exact half to the even digit (2.25 gives "2.2"), and
+    // always with a point, whatever the user's locale.
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", long_number_scale->value());
-    _ln_mult_label->setText(QString::fromLatin1(text));
+    const auto written = std::to_chars(text, text + sizeof text, long_number_scale->value(),
+                                       std::chars_format::fixed, 1);
+    _ln_mult_label->setText(QString::fromLatin1(text, written.ptr - text));
 }
 
 void RSVPApp::_apply_source_panel_visibility()
 {
     _source_disclosure->set_open(_source_panel_open);
+    if (!panels_scroll || !isVisible()) {
+        source_body->setVisible(_source_panel_open);
+        return;
+    }
+    // The panels above the word area change height: scroll by as much, where the scroll range
+    // allows, so that the word stays where the reader's eyes are.
+    QWidget *panels = panels_scroll->widget();
+    QScrollBar *bar = panels_scroll->verticalScrollBar();
+    const int before = word_area->mapTo(panels, QPoint()).y() - bar->value();
     source_body->setVisible(_source_panel_open);
+    settle_layouts();
+    const int after = word_area->mapTo(panels, QPoint()).y();
+    bar->setValue(after - before);
 }
 
 void RSVPApp::_toggle_source_panel()
@@ -130,6 +167,45 @@ void RSVPApp::_collapse_source_for_reading()
         return;
     _source_panel_open = false;
     _apply_source_panel_visibility();
+}
+
+void RSVPApp::_fit_first_start_height()
+{
+    const QScreen *shown_on = screen();
+    if (!shown_on || !isVisible())
+        return; // the default size stays
+    settle_layouts();
+    // The panels' own height at the window's width: the wrapped tip takes as many lines as
+    // that width needs, and the word display's font is already fitted to it.
+    const QLayout *panels = panels_scroll->widget()->layout();
+    const int width = panels_scroll->width();
+    int needed = panels->totalMinimumSize().height();
+    if (panels->hasHeightForWidth())
+        needed = std::max(needed, panels->totalHeightForWidth(width));
+    else
+        needed = std::max(needed, panels->totalSizeHint().height());
+    // Measured with the source panel open, also when Play has closed it already.
+    if (source_body->isHidden())
+        needed +=
+            std::max(source_body->sizeHint().height(), source_body->minimumSizeHint().height());
+    const int chrome = height() - panels_scroll->height(); // the menu bar
+    // The window manager may not have framed the window yet: until it has, its title bar is
+    // guessed, and the height is fitted once more when the real frame is known.
+    int frame = frameGeometry().height() - height();
+    const bool framed = frame > 0;
+    if (!framed)
+        frame = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int room = shown_on->availableGeometry().height() - frame;
+    resize(DEFAULT_WIDTH, std::max(WINDOW_MIN_H, std::min(needed + chrome, room)));
+    if (!framed && _first_start_refits > 0) {
+        --_first_start_refits;
+        const QSize fitted = size();
+        QTimer::singleShot(FIRST_START_REFIT_MS, this, [this, fitted] {
+            // Only while the user has not changed the size in the meantime.
+            if (size() == fitted)
+                _fit_first_start_height();
+        });
+    }
 }
 
 } // namespace zelvo

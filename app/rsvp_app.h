@@ -28,11 +28,16 @@ class QLineEdit;
 class QListWidget;
 class QModelIndex;
 class QPlainTextEdit;
+class QBoxLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace zelvo {
 
+class CentringFrame;
 class ContextView;
 class LoadSession;
 class DisclosureLabel;
@@ -85,6 +90,25 @@ public:
     /// The monospace family for the word display, chosen from root's installed families.
     static std::pair<QString, int> _pick_mono_font(QWidget *root, int size = 52);
     void _build_ui(const std::pair<QString, int> &mono);
+    /// The panels and boxes of the widget tree, each built whole and returned unplaced.
+    QGroupBox *_build_source_panel(QWidget *parent);
+    QGroupBox *_build_playback_panel(QWidget *parent);
+    QGroupBox *_build_reader_panel(QWidget *parent, const std::pair<QString, int> &mono);
+    QGroupBox *_build_bookmarks_box(QWidget *parent);
+    /// The six playback buttons in a row.
+    QHBoxLayout *_build_playback_buttons(QWidget *panel);
+    /// Rows and areas of the reader panel, in their order from the top.
+    QHBoxLayout *_build_position_row(QWidget *panel);
+    QWidget *_build_word_area(QWidget *panel, const std::pair<QString, int> &mono);
+    QHBoxLayout *_build_context_header(QWidget *panel);
+    QWidget *_build_context_body(QWidget *panel);
+    QHBoxLayout *_build_credits_row(QWidget *panel);
+    /// Fits the word display's font to the word area's width.
+    void _fit_word_display(QSize area);
+    /// With no saved geometry: the window as tall as its content, as far as the screen allows.
+    void _fit_first_start_height();
+    /// How many more times the first height may be fitted while the frame is still unknown.
+    int _first_start_refits = 8;
     void _set_status(const QString &msg);
     void _on_wpm_changed(const QString &value);
     void _on_long_number_mult_changed(const QString &value);
@@ -242,6 +266,8 @@ public:
     std::pair<QString, int> _mono;
 
     // --- widgets ---
+    /// Holds the three panels; scrolls them when the window is lower than they need.
+    QScrollArea *panels_scroll = nullptr;
     QWidget *source_body = nullptr;
     DisclosureLabel *_source_disclosure = nullptr;
     QPlainTextEdit *text_in = nullptr;
@@ -266,6 +292,8 @@ public:
     QLabel *status = nullptr;
     const QString reader_bg = QStringLiteral("#1a1a1a");
     WordDisplay *word_text = nullptr;
+    /// The dark frame around the word display, which the display's font is fitted to.
+    CentringFrame *word_area = nullptr;
     DisclosureLabel *_context_disclosure = nullptr;
     QLabel *_context_lines_label = nullptr;
     RealSlider *context_lines_scale = nullptr;

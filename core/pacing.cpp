@@ -1,5 +1,6 @@
 #include "pacing.h"
 
+#include "text_space.h"
 #include "tokenizer.h"
 
 #include <QChar>
@@ -22,15 +23,6 @@ constexpr int MIN_WPM = 30;
 constexpr int MAX_WPM = 1200;
 constexpr double MS_PER_MINUTE = 60000.0;
 constexpr int MIN_DELAY_MS = 15;
-
-QStringView trim_token_space(QStringView s) noexcept
-{
-    while (!s.isEmpty() && is_token_space(s.front().unicode()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && is_token_space(s.back().unicode()))
-        s.chop(1);
-    return s;
-}
 
 // Reads text code point by code point; digits of any script (category Nd) by their value.
 class Cursor

@@ -1,4 +1,5 @@
 #include "tokenizer.h"
+#include "utf8.h"
 
 #include <openssl/evp.h>
 
@@ -116,24 +117,12 @@ char *encode_utf8(const char16_t *in, qsizetype n, char *out) noexcept
         if (i >= n)
             break;
         const char16_t u = in[i++];
-        if (u < 0x80) {
-            *out++ = char(u);
-        } else if (u < 0x800) {
-            *out++ = char(0xC0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else if (is_high_surrogate(u) && i < n && is_low_surrogate(in[i])) {
-            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (in[i++] - 0xDC00);
-            *out++ = char(0xF0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3F));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (is_high_surrogate(u) || is_low_surrogate(u)) {
+        if (is_high_surrogate(u) && i < n && is_low_surrogate(in[i]))
+            out = write_utf8(0x10000 + ((char32_t(u) - 0xD800) << 10) + (in[i++] - 0xDC00), out);
+        else if (is_high_surrogate(u) || is_low_surrogate(u))
             *out++ = '?';
-        } else {
-            *out++ = char(0xE0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        }
+        else
+            out = write_utf8(u, out);
     }
     return out;
 }

@@ -2,9 +2,10 @@
 
 #include "sources/limits.h"
 
-#include <atomic>
+#include <QFile>
+#include <QSaveFile>
+
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -79,14 +80,6 @@ Created create_and_write(const fs::path &path, std::string_view bytes, const mod
     return ok ? Created::written : Created::failed;
 }
 
-std::string temporary_suffix()
-{
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(static_cast<unsigned long long>(now) % 1'000'000'007ULL);
-}
-
 } // namespace
 
 FileContent read_whole_file(const fs::path &path)
@@ -149,37 +142,37 @@ bool write_file_atomically(const fs::path &target_path, std::string_view bytes)
 {
     std::error_code error;
     fs::path target = target_path;
-    // Renaming over a symbolic link would replace the link, not the file it points to.
+    // QSaveFile follows a link as well; resolving it here lets the kind check below see the
+    // file that would be replaced.
     if (fs::is_symlink(target, error)) {
         target = fs::weakly_canonical(target, error);
         if (error)
             return false;
     }
     struct stat info;
-    const bool existed = ::stat(target.c_str(), &info) == 0;
     // A device or a named pipe in the file's place (a link to /dev/null switches saving off)
     // is left alone: renaming over it would replace the device itself.
-    if (existed && !S_ISREG(info.st_mode))
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return false;
-    const mode_t mode = existed ? mode_t(info.st_mode & 07777) : 0;
 
-    const fs::path folder = folder_of(target);
-    const std::string prefix = "." + target.filename().string() + ".tmp-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path temporary = folder / (prefix + temporary_suffix());
-        const Created created = create_and_write(temporary, bytes, existed ? &mode : nullptr);
-        if (created == Created::name_taken)
-            continue;
-        if (created == Created::failed)
-            return false;
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        flush_directory(folder);
-        return true;
+    // QSaveFile writes a temporary file in the same folder (private while the target exists,
+    // then given the target's permissions), flushes it to disk and renames it over the target;
+    // a failure removes it and leaves the target untouched.
+    QSaveFile file(QFile::decodeName(target.c_str()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
+        file.cancelWriting();
+        return false;
     }
-    return false;
+#ifdef __APPLE__
+    ::fcntl(file.handle(), F_FULLFSYNC); // commit's fsync leaves the data in the drive's cache
+#endif
+    if (!file.commit())
+        return false;
+    // QSaveFile does not flush the folder, so the rename itself could be lost in a crash.
+    flush_directory(folder_of(target));
+    return true;
 }
 
 std::optional<fs::path> keep_backup_copy(const fs::path &target, std::string_view bytes)

@@ -28,7 +28,7 @@ FileContent read_whole_file(const std::filesystem::path &path);
 /// A symbolic link at the target is followed, and the new file takes the old one's permissions.
 /// A target that exists but is no regular file (a device such as /dev/null, a named pipe) is
 /// never replaced: that is a failure. On failure the target is untouched and the temporary
-/// file removed; returns success.
+/// file removed; after the rename the folder is flushed too. Returns success.
 bool write_file_atomically(const std::filesystem::path &target, std::string_view bytes);
 
 /// Keeps bytes beside target under a new name, "{name}.unreadable-{UTC time}", with "-2", "-3"...

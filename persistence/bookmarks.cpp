@@ -2,6 +2,8 @@
 
 #include "persistence/text_rules.h"
 
+#include "core/text_space.h"
+
 #include <algorithm>
 
 namespace zelvo {
@@ -13,7 +15,7 @@ std::string default_bookmark_label(long long index)
 
 std::string bookmark_label_or_default(std::string_view text, long long index)
 {
-    const std::string_view label = trim_space(text);
+    const std::string_view label = trim_token_space(text);
     return label.empty() ? default_bookmark_label(index) : std::string(label);
 }
 

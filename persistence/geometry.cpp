@@ -2,6 +2,9 @@
 
 #include "persistence/text_rules.h"
 
+#include "core/text_space.h"
+#include "core/utf8.h"
+
 #include <charconv>
 
 namespace zelvo {
@@ -56,7 +59,7 @@ bool _geometry_meets_minimum(long long w, long long h) noexcept
 
 bool _validate_saved_geometry(std::string_view text) noexcept
 {
-    const std::optional<SizeMatch> size = match_size(trim_space(text));
+    const std::optional<SizeMatch> size = match_size(trim_token_space(text));
     return size && _geometry_meets_minimum(size->width, size->height);
 }
 
@@ -70,7 +73,7 @@ std::optional<std::string> saved_geometry(const Prefs &prefs)
     const std::string &text = it->get_ref<const Prefs::string_t &>();
     if (!_validate_saved_geometry(text))
         return std::nullopt;
-    return std::string(trim_space(text));
+    return std::string(trim_token_space(text));
 }
 
 std::optional<std::string> load_saved_geometry()
@@ -90,7 +93,7 @@ std::optional<std::string> normalize_geometry_text(std::string_view text, long l
     const std::optional<SizeMatch> size = match_size(text);
     if (!size)
         return std::nullopt;
-    const std::string_view rest = trim_space(text.substr(size->end));
+    const std::string_view rest = trim_token_space(text.substr(size->end));
     // Every sign directly followed by digits is one number; a sign that is not is passed over,
     // so "+-8" reads as -8.
     std::optional<long long> coordinates[2];
@@ -104,7 +107,8 @@ std::optional<std::string> normalize_geometry_text(std::string_view text, long l
                 continue;
             }
         }
-        pos += decode_utf8(rest, pos).length;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(rest.data());
+        pos += std::size_t(read_utf8(bytes + pos, bytes + rest.size()).length);
     }
     if (!_geometry_meets_minimum(size->width, size->height))
         return std::nullopt;

@@ -1,7 +1,8 @@
 #include "sources/loaders.h"
-#include "sources/utf8.h"
 
+#include "core/text_space.h"
 #include "core/tokenizer.h"
+#include "core/utf8.h"
 
 #include <QStringDecoder>
 
@@ -30,26 +31,13 @@ bool is_dropped_element(const char *name)
 /// separates words), after a line feed unless it is the first; empty pieces add nothing.
 void append_stripped(std::string &out, const unsigned char *begin, const unsigned char *end)
 {
-    // libxml2 hands over well-formed UTF-8.
-    while (begin < end) {
-        const Utf8Step step = read_utf8(begin, end);
-        if (!is_token_space(step.code_point))
-            break;
-        begin += step.length;
-    }
-    while (end > begin) {
-        const unsigned char *lead = end - 1;
-        while (lead > begin && (*lead & 0xC0) == 0x80)
-            --lead;
-        if (!is_token_space(read_utf8(lead, end).code_point))
-            break;
-        end = lead;
-    }
-    if (begin == end)
+    const std::string_view piece = trim_token_space(
+        std::string_view(reinterpret_cast<const char *>(begin), std::size_t(end - begin)));
+    if (piece.empty())
         return;
     if (!out.empty())
         out += '\n';
-    out.append(reinterpret_cast<const char *>(begin), std::size_t(end - begin));
+    out.append(piece);
 }
 
 bool starts_with_byte_order_mark(QByteArrayView bytes)

@@ -1,6 +1,7 @@
 #include "sources/file_bytes.h"
 #include "sources/loaders.h"
-#include "sources/utf8.h"
+
+#include "core/utf8.h"
 
 #include <new>
 #include <system_error>

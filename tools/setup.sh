@@ -16,7 +16,7 @@ debian_tests=(
   git libgtest-dev libcpp-httplib-dev zlib1g-dev
   clang clang-format clang-tidy libclang-rt-dev
   xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
-  python3 poppler-utils qpdf desktop-file-utils appstream dpkg-dev file
+  python3 poppler-utils qpdf desktop-file-utils appstream dpkg-dev file locales
 )
 
 brew_program=(cmake ninja pkg-config qt curl openssl@3 libxml2 poppler nlohmann-json)

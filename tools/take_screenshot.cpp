@@ -26,7 +26,6 @@ const QString SAMPLE = QStringLiteral(
 const QString SHOWN_WORD = QStringLiteral("travel");
 
 constexpr int GIVE_UP_MS = 60000;
-constexpr int TALL_ENOUGH = 900;
 
 } // namespace
 
@@ -49,8 +48,7 @@ int main(int argc, char **argv)
     // As in the program: closing destroys the window.
     auto *window = new zelvo::RSVPApp;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // Tall enough for every panel, down to the credits row.
-    window->resize(window->width(), TALL_ENOUGH);
+    // At the size of a first start: as tall as the panels, down to the credits row.
     window->show();
     window->text_in->setPlainText(SAMPLE);
     window->prepare_button->click();

@@ -1,5 +1,7 @@
 #include "centring_frame.h"
 
+#include <utility>
+
 namespace zelvo {
 
 CentringFrame::CentringFrame(QWidget *parent) : QWidget(parent)
@@ -16,6 +18,11 @@ void CentringFrame::set_child(QWidget *child)
     updateGeometry();
 }
 
+void CentringFrame::set_fit(std::function<void(QSize)> fit)
+{
+    m_fit = std::move(fit);
+}
+
 QSize CentringFrame::sizeHint() const
 {
     return m_child ? m_child->sizeHint() : QSize(0, 0);
@@ -30,6 +37,14 @@ QSize CentringFrame::minimumSizeHint() const
 void CentringFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_child && m_fit) {
+        const QSize before = m_child->size();
+        m_fit(size());
+        // A child that changed its height changes what this frame asks of its layout; its
+        // width never does.
+        if (m_child->size() != before)
+            updateGeometry();
+    }
     place_child();
 }
 

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace zelvo {
 
 /// A plain frame that keeps one child at its own size, centred both ways to the pixel. A
 /// child wider than the frame is cut evenly on both sides, so the frame never asks its
-/// window to grow wider for it; it asks for the child's full height.
+/// window to grow wider for it; it asks for the child's full height. A fitting step, when
+/// given, lets the child take a size for the frame's new size before it is centred.
 class CentringFrame : public QWidget
 {
 public:
@@ -14,6 +17,8 @@ public:
 
     /// The child to centre; it becomes a child of this frame.
     void set_child(QWidget *child);
+    /// Called with the frame's size whenever it changes, before the child is placed.
+    void set_fit(std::function<void(QSize)> fit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,6 +30,7 @@ private:
     void place_child();
 
     QWidget *m_child = nullptr;
+    std::function<void(QSize)> m_fit;
 };
 
 } // namespace zelvo

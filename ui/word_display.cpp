@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelvo {
@@ -38,6 +39,16 @@ QAccessibleInterface *word_display_accessible(const QString &, QObject *object)
     return nullptr;
 }
 
+// The display's width for a font: DISPLAY_SLOTS columns, measured as the toolkit measures a
+// column (the "0"), and the inner margins.
+QSize display_size(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const int width = int(std::ceil(DISPLAY_SLOTS * metrics.horizontalAdvance(QLatin1Char('0'))));
+    const int height = int(std::ceil(metrics.height()));
+    return {width + 2 * MARGIN_X, height + 2 * MARGIN_Y};
+}
+
 // Tells an active screen reader that the spoken text changed; costs nothing without one.
 void announce(WordDisplay *display)
 {
@@ -49,29 +60,60 @@ void announce(WordDisplay *display)
 } // namespace
 
 WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
-    : TextArea(mono, parent), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
+    : TextArea(mono, parent), m_full(mono), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::NoWrap);
     set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
     set_colours(QColor(0x1a, 0x1a, 0x1a), QColor(0xe8, 0xe8, 0xe8));
-
-    // DISPLAY_SLOTS columns of the font, measured as the toolkit measures a column: the "0".
-    const QFontMetricsF metrics(mono);
-    const int width = int(std::ceil(DISPLAY_SLOTS * metrics.horizontalAdvance(QLatin1Char('0'))));
-    const int height = int(std::ceil(metrics.height()));
-    m_size = QSize(width + 2 * MARGIN_X, height + 2 * MARGIN_Y);
+    m_size = display_size(mono);
     setFixedSize(m_size);
     [[maybe_unused]] static const bool factory_installed =
         (QAccessible::installFactory(&word_display_accessible), true);
 }
 
+void WordDisplay::fit_to_width(int width)
+{
+    QFont fitted = m_full;
+    const int full_width = display_size(m_full).width();
+    if (width < full_width) {
+        // Columns scale with the size; hinting may round them up, so step down until they fit.
+        const double text = std::max(1, width - 2 * MARGIN_X);
+        double size = m_full.pointSizeF() * text / double(full_width - 2 * MARGIN_X);
+        fitted.setPointSizeF(size);
+        while (size > 1 && display_size(fitted).width() > width) {
+            size *= 0.995;
+            fitted.setPointSizeF(size);
+        }
+    }
+    if (fitted.pointSizeF() != font().pointSizeF())
+        apply_font(fitted);
+}
+
+void WordDisplay::apply_font(const QFont &fitted)
+{
+    setFont(fitted);
+    document()->setDefaultFont(fitted);
+    m_orp = bold_tag(QColor(0xff, 0x33, 0x33));
+    m_size = display_size(fitted);
+    setFixedSize(m_size);
+    if (!m_display.line.isEmpty())
+        draw();
+}
+
 void WordDisplay::show_line(const DisplayLine &display)
+{
+    m_display = display;
+    draw();
+    announce(this);
+}
+
+void WordDisplay::draw()
 {
     // Only the first DISPLAY_SLOTS columns can be seen (the area is never scrolled); the line is
     // drawn a little beyond and no further, since laying out a token of megabytes would hold
     // the window for seconds.
-    QStringView line(display.line);
+    QStringView line(m_display.line);
     qsizetype drawn = 0;
     for (qsizetype columns = 0; drawn < line.size() && columns < DRAWN_COLUMNS; ++columns)
         drawn += (line[drawn].isHighSurrogate() && drawn + 1 < line.size() &&
@@ -79,11 +121,9 @@ void WordDisplay::show_line(const DisplayLine &display)
                      ? 2
                      : 1;
     line = line.first(drawn);
-    const qsizetype at = display.pivot_utf16;
-    const qsizetype length = display.pivot_utf16_length;
+    const qsizetype at = m_display.pivot_utf16;
+    const qsizetype length = m_display.pivot_utf16_length;
     rewrite(line.first(at), line.sliced(at, length), line.sliced(at + length), m_orp);
-    m_line = display.line;
-    announce(this);
     // The line is always shown from its first column, whatever was shown before.
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -92,19 +132,20 @@ void WordDisplay::show_line(const DisplayLine &display)
 void WordDisplay::clear_line()
 {
     erase();
-    m_line.clear();
+    m_display = DisplayLine();
     announce(this);
 }
 
 QString WordDisplay::word() const
 {
     // The blanks on both sides are ASCII spaces, which no word contains.
-    qsizetype first = 0, end = m_line.size();
-    while (first < end && m_line.at(first) == QLatin1Char(' '))
+    const QString &line = m_display.line;
+    qsizetype first = 0, end = line.size();
+    while (first < end && line.at(first) == QLatin1Char(' '))
         ++first;
-    while (end > first && m_line.at(end - 1) == QLatin1Char(' '))
+    while (end > first && line.at(end - 1) == QLatin1Char(' '))
         --end;
-    return m_line.sliced(first, end - first);
+    return line.sliced(first, end - first);
 }
 
 } // namespace zelvo

@@ -3,6 +3,7 @@
 #include "ui/disclosure_label.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -20,7 +21,8 @@ namespace zelvo {
 namespace {
 
 /// Counts the completed writes of the preferences file from the moment it is made: every save
-/// ends in one rename onto "preferences.json" (or one closed write of it).
+/// ends in one rename onto "preferences.json", or, for a first save, in one new name (a file
+/// written without a name is linked in under it).
 class PrefsWriteCounter
 {
 public:
@@ -29,7 +31,7 @@ public:
 #if defined(__linux__)
         m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd >= 0)
-            inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+            inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_MOVED_TO | IN_CREATE);
 #else
         Q_UNUSED(folder);
 #endif
@@ -121,24 +123,25 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
     {
         const char *stored; // the JSON value of "geometry", or null for no key
         std::optional<std::string> accepted;
-        QSize size;
+        std::optional<QSize> size;   // no value: the size of a first start
         std::optional<QPoint> place; // no value: where the window system put it
     } cases[] = {
-        {nullptr, std::nullopt, {900, 640}, std::nullopt},
-        {R"("1024x700+120+80")", "1024x700+120+80", {1024, 700}, QPoint(120, 80)},
-        {"\" \\t1024x700+120+80 \\n\"", "1024x700+120+80", {1024, 700}, QPoint(120, 80)},
-        {R"("1024x700")", "1024x700", {1024, 700}, std::nullopt},
-        {R"("1024x700+-8+40")", "1024x700+-8+40", {1024, 700}, QPoint(-8, 40)},
-        {R"("1024x700+5000+5000")", "1024x700+5000+5000", {1024, 700}, QPoint(5000, 5000)},
-        {R"("720x520+0+0")", "720x520+0+0", {720, 520}, QPoint(0, 0)},
-        {R"("700x600+10+10")", std::nullopt, {900, 640}, std::nullopt},
-        {R"("1024X700+10+10")", std::nullopt, {900, 640}, std::nullopt},
-        {R"(["1024x700+10+10"])", std::nullopt, {900, 640}, std::nullopt},
+        {nullptr, std::nullopt, std::nullopt, std::nullopt},
+        {R"("1024x700+120+80")", "1024x700+120+80", QSize(1024, 700), QPoint(120, 80)},
+        {"\" \\t1024x700+120+80 \\n\"", "1024x700+120+80", QSize(1024, 700), QPoint(120, 80)},
+        {R"("1024x700")", "1024x700", QSize(1024, 700), std::nullopt},
+        {R"("1024x700+-8+40")", "1024x700+-8+40", QSize(1024, 700), QPoint(-8, 40)},
+        {R"("1024x700+5000+5000")", "1024x700+5000+5000", QSize(1024, 700), QPoint(5000, 5000)},
+        {R"("720x520+0+0")", "720x520+0+0", QSize(720, 520), QPoint(0, 0)},
+        {R"("700x600+10+10")", std::nullopt, std::nullopt, std::nullopt},
+        {R"("1024X700+10+10")", std::nullopt, std::nullopt, std::nullopt},
+        {R"(["1024x700+10+10"])", std::nullopt, std::nullopt, std::nullopt},
         // A valid size the window cannot take as a whole keeps the default size.
-        {R"("1024x700 at the left")", "1024x700 at the left", {900, 640}, std::nullopt},
-        {R"("1024x700-10+10")", "1024x700-10+10", {900, 640}, std::nullopt},
-        {R"("99999999999x700+10+10")", "99999999999x700+10+10", {900, 640}, std::nullopt},
+        {R"("1024x700 at the left")", "1024x700 at the left", QSize(900, 640), std::nullopt},
+        {R"("1024x700-10+10")", "1024x700-10+10", QSize(900, 640), std::nullopt},
+        {R"("99999999999x700+10+10")", "99999999999x700+10+10", QSize(900, 640), std::nullopt},
     };
+    std::optional<QSize> first_start; // from the first case, which stores no geometry
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "no geometry");
         write_prefs(c.stored ? QByteArray(R"({"geometry": )") + c.stored + "}" : "{}");
@@ -152,7 +155,12 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
         const QPoint placed = w.pos();
 
         ASSERT_TRUE(settled(w));
-        EXPECT_EQ(w.size(), c.size);
+        if (!first_start) {
+            first_start = w.size();
+            EXPECT_EQ(w.width(), 900);
+            EXPECT_LE(w.height(), w.screen()->availableGeometry().height());
+        }
+        EXPECT_EQ(w.size(), c.size.value_or(*first_start));
         EXPECT_EQ(w.pos(), c.place.value_or(placed));
         EXPECT_EQ(w._last_stable_geometry, window_geometry(w)) << "the first snapshot";
         EXPECT_EQ(prefs_bytes(), written) << "nothing is written while the program runs";
@@ -209,14 +217,15 @@ TEST_F(GeometryTest, Snapshot_OfAWindowBelowTheMinimumKeepsTheLastGoodOne)
     ASSERT_TRUE(settled(w));
     w.move(10, 20);
     ASSERT_TRUE(settled(w));
-    EXPECT_EQ(w._last_stable_geometry, "900x640+10+20");
+    const std::string good = geometry_string(w.width(), w.height(), 10, 20);
+    EXPECT_EQ(w._last_stable_geometry, good);
 
     w.setMinimumSize(0, 0);
     w.resize(700, 500);
     ASSERT_TRUE(w._geom_save_after);
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.size(), QSize(700, 500));
-    EXPECT_EQ(w._last_stable_geometry, "900x640+10+20");
+    EXPECT_EQ(w._last_stable_geometry, good);
     EXPECT_FALSE(normalize_geometry_from_window(&w));
 }
 
@@ -232,6 +241,7 @@ TEST_F(GeometryTest, Close_FirstRunWritesTheThreeKeysInOneSave)
     prepare(numbered_words(50));
     click("play_button");
     ASSERT_TRUE(w._after_id);
+    const std::string geometry = geometry_string(w.width(), w.height(), -8, 40);
 
     QDir().mkpath(prefs_folder());
     PrefsWriteCounter counter(prefs_folder());
@@ -246,8 +256,10 @@ TEST_F(GeometryTest, Close_FirstRunWritesTheThreeKeysInOneSave)
     EXPECT_EQ(prefs_bytes(), "{\n"
                              "  \"context_lines\": 9,\n"
                              "  \"context_panel_open\": true,\n"
-                             "  \"geometry\": \"900x640+-8+40\"\n"
-                             "}\n");
+                             "  \"geometry\": \"" +
+                                 geometry +
+                                 "\"\n"
+                                 "}\n");
     if (counter.available()) {
         EXPECT_EQ(counter.writes(), 1);
     }

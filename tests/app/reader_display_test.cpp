@@ -15,6 +15,9 @@ const QColor BLUE(0x7e, 0xcb, 0xff);
 TEST_F(AppTest, WordDisplay_OneRedBoldPivotLetter)
 {
     RSVPApp &w = open_window();
+    // Wide enough for all 31 columns at the full size.
+    w.resize(1600, 900);
+    ASSERT_TRUE(wait_until([&] { return w.width() == 1600; }));
     prepare(QStringLiteral("Reading fast"));
     const auto red = bold_runs_in(*w.word_text->document(), RED);
     ASSERT_EQ(red.size(), 1u);

@@ -18,7 +18,7 @@ TEST_F(AppTest, FirstStart_Defaults)
 {
     RSVPApp &w = open_window();
     EXPECT_EQ(w.windowTitle(), "Zelvo-Reader");
-    EXPECT_EQ(w.size(), QSize(900, 640));
+    EXPECT_EQ(w.width(), 900) << "and as tall as its content, within the screen";
     EXPECT_EQ(w.minimumSize(), QSize(720, 520));
     EXPECT_TRUE(w.source_body->isVisible());
     EXPECT_EQ(w._source_disclosure->text(), "▼");
@@ -61,7 +61,7 @@ TEST_F(AppTest, StartUp_PreferencesThatAreNamedPipes_WindowAppearsWithDefaults)
             const test::HangWatch watch("start-up with a named pipe for preferences");
             RSVPApp &w = open_window();
             EXPECT_EQ(w._context_lines, 9);
-            EXPECT_EQ(w.size(), QSize(900, 640));
+            EXPECT_EQ(w.width(), 900) << "the first-start size";
             w.close(); // saves on close: the pipe must stay a pipe
         }
         EXPECT_EQ(test::kind_at(pipe), 'p');
@@ -177,10 +177,11 @@ TEST_F(AppTest, WordAreaIsCentredAndNeverWidensTheWindow)
     ASSERT_TRUE(wait_until([&] { return w.size() == QSize(720, 520); }));
     auto *inner = w.findChild<QWidget *>(QStringLiteral("word_area_inner"));
     ASSERT_NE(inner, nullptr);
-    EXPECT_GT(w.word_text->width(), inner->width()) << "wider than the window here";
+    EXPECT_LE(w.word_text->width(), inner->width()) << "the font shrinks to fit";
     const int left = w.word_text->x();
     const int right = inner->width() - (left + w.word_text->width());
-    EXPECT_LE(std::abs(left - right), 1) << "cut evenly on both sides";
+    EXPECT_GE(left, 0);
+    EXPECT_LE(std::abs(left - right), 1) << "centred";
     EXPECT_EQ(inner->palette().color(QPalette::Window), QColor(0x1a, 0x1a, 0x1a));
 }
 

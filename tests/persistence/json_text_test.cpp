@@ -1,5 +1,7 @@
 #include "persistence/json_text.h"
 
+#include "core/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -267,28 +269,9 @@ private:
             default:
                 c = char32_t(0x20 + pick(0x5F));
             }
-            append(out, c);
+            append_utf8(out, c);
         }
         return out;
-    }
-
-    static void append(std::string &out, char32_t c)
-    {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
     }
 
     std::mt19937_64 m_rng;

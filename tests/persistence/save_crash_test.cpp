@@ -108,7 +108,7 @@ TEST_F(SaveCrashTest, KilledMidSave_FileHoldsOldOrNewContent)
     int interrupted = 0; // temporary files of saves that a kill cut short
     for (const std::string &name : test::folder_names(prefs_folder())) {
         EXPECT_EQ(name.find(".unreadable-"), std::string::npos) << "no file was ever unreadable";
-        interrupted += name.rfind(".preferences.json.tmp-", 0) == 0;
+        interrupted += name != "preferences.json";
     }
     RecordProperty("rounds", rounds);
     RecordProperty("rounds_with_a_new_file", progressed);

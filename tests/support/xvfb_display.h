@@ -24,14 +24,15 @@ inline void stop(QProcess &process)
 class Display
 {
 public:
-    explicit Display(const QString &xvfb, int timeout_ms = 10000)
+    /// screen: width x height x depth of its one screen.
+    explicit Display(const QString &xvfb, int timeout_ms = 10000,
+                     const QString &screen = QStringLiteral("1280x1024x24"))
     {
         // The server writes its display number once it accepts connections: nothing is
         // guessed, so nothing clashes with another server on this machine.
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QDeadlineTimer deadline(timeout_ms);
         QByteArray out;
         while (!out.contains('\n') && !deadline.hasExpired() &&

@@ -2,6 +2,8 @@
 
 #include <QByteArrayView>
 
+#include <string>
+
 namespace zelvo {
 
 /// One step through UTF-8 bytes: a character, or a maximal subpart of an ill-formed sequence.
@@ -69,6 +71,34 @@ inline bool is_well_formed_utf8(QByteArrayView bytes) noexcept
         p += step.length;
     }
     return true;
+}
+
+/// Writes the UTF-8 form of c (a scalar value, no surrogate) at out and returns the end.
+inline char *write_utf8(char32_t c, char *out) noexcept
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+/// Appends the UTF-8 form of c (a scalar value, no surrogate).
+inline void append_utf8(std::string &out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, std::size_t(write_utf8(c, bytes) - bytes));
 }
 
 } // namespace zelvo

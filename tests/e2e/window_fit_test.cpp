@@ -1,0 +1,200 @@
+// The real main window on a private X server with a window manager and the installed fonts:
+// at every size the user may give it, every control can be reached and every column of the
+// word display shows whole, the pivot letter in the middle of the word area.
+#include "../support/window_fit.h"
+#include "../support/x_session.h"
+
+#include "app/rsvp_app.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace zelvo;
+
+QString g_skip_reason; // why the tests cannot run here; empty when they can
+
+class WindowFit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_skip_reason.isEmpty())
+            GTEST_SKIP() << g_skip_reason.toStdString();
+        // No saved geometry: every window here starts as a first start.
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+    }
+
+    // Destroyed without its close: it writes no preferences the next test would read.
+    void TearDown() override { window.reset(); }
+
+    /// Opens the window and waits until the window manager has framed it and the first-start
+    /// sizing has run.
+    RSVPApp &open()
+    {
+        window = std::make_unique<RSVPApp>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->_saved_geometry; }, 10000));
+        // Framed, or as good as it gets: the measures below hold either way.
+        [[maybe_unused]] const bool framed = QTest::qWaitFor(
+            [&] { return window->frameGeometry().height() > window->height(); }, 5000);
+        QTest::qWait(200);
+        return *window;
+    }
+
+    /// Resizes the client and waits until the window manager has given it that size.
+    void resize_to(QSize size)
+    {
+        window->resize(size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 10000))
+            << size.width() << "x" << size.height() << " became " << window->width() << "x"
+            << window->height();
+        QTest::qWait(200);
+    }
+
+    /// The window's own pixels, as the X server holds them, cut to the word area.
+    QImage word_area_pixels()
+    {
+        window->repaint();
+        QCoreApplication::processEvents();
+        const QImage shot = window->screen()
+                                ->grabWindow(window->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QRect area(window->word_area->mapTo(window.get(), QPoint(0, 0)),
+                         window->word_area->size());
+        return shot.copy(area);
+    }
+
+    std::unique_ptr<RSVPApp> window;
+};
+
+const QSize SIZES[] = {{900, 640}, {720, 520}, {1600, 1000}};
+
+TEST_F(WindowFit, EveryControlCanBeReachedAtEverySize)
+{
+    RSVPApp &w = open();
+    EXPECT_EQ(w.width(), 900) << "the first start";
+    EXPECT_TRUE(test::unreachable_controls(w).isEmpty())
+        << "first start " << w.height()
+        << " px: " << test::unreachable_controls(w).join(QStringLiteral(", ")).toStdString();
+    for (const QSize size : SIZES) {
+        resize_to(size);
+        const QStringList unreachable = test::unreachable_controls(w);
+        EXPECT_TRUE(unreachable.isEmpty()) << size.width() << "x" << size.height() << ": "
+                                           << unreachable.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(test::visible_word_columns(w), DISPLAY_SLOTS);
+    }
+}
+
+TEST_F(WindowFit, FirstStartShowsTheWholeWindowOnALargeScreen)
+{
+    RSVPApp &w = open();
+    EXPECT_EQ(w.width(), 900);
+    EXPECT_LE(w.frameGeometry().height(), w.screen()->availableGeometry().height());
+    // The screen of 1920 x 1200 has room for all of it: nothing to scroll, nothing left over.
+    EXPECT_EQ(w.panels_scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w.word_area->height(), w.word_text->height())
+        << "the word area is no taller than its word";
+}
+
+// Where bright (light grey) and red pixels lie across the word area.
+struct Ink
+{
+    int left = -1, right = -1;         // light or red pixels
+    int red_left = -1, red_right = -1; // red pixels only
+};
+
+Ink ink_of(const QImage &image)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+            const bool red = r > 140 && r - g > 70 && r - b > 70;
+            const bool light = r > 90 && g > 90 && b > 90;
+            if (red || light) {
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+            if (red) {
+                ink.red_left = ink.red_left < 0 ? x : std::min(ink.red_left, x);
+                ink.red_right = std::max(ink.red_right, x);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
+{
+    // 31 characters: the display shows its first 21 from column 10 to column 30, the last
+    // one ending at the display's right edge; "H" is the pivot, at column 15.
+    const QString token = QStringLiteral("abcdeHghijklmnopqrstuvwxyz01234");
+    RSVPApp &w = open();
+    w.text_in->setPlainText(token);
+    w.prepare_button->click();
+    for (const QSize size : SIZES) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        resize_to(size);
+        const QImage pixels = word_area_pixels();
+        const Ink ink = ink_of(pixels);
+        ASSERT_GE(ink.left, 0) << "no word drawn";
+        ASSERT_GE(ink.red_left, 0) << "no red pivot drawn";
+        const double column =
+            QFontMetricsF(w.word_text->font()).horizontalAdvance(QLatin1Char('0'));
+        const int origin = w.word_text->viewport()->mapTo(w.word_area, QPoint(0, 0)).x();
+        // The first letter, "a", starts in column 10; the last shown, "u", ends in column 30.
+        EXPECT_GT(ink.left, 0);
+        EXPECT_LT(ink.left, origin + 11 * column);
+        EXPECT_GE(ink.right, origin + 30 * column) << "the glyph in the last column shows";
+        EXPECT_LT(ink.right, pixels.width() - 1) << "and ends inside the word area";
+        const double red_middle = (ink.red_left + ink.red_right + 1) / 2.0;
+        EXPECT_NEAR(red_middle, pixels.width() / 2.0, 1.0) << "the pivot stands in the middle";
+        if (size.width() >= 1600) {
+            EXPECT_EQ(w.word_text->point_size(), 52.0);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!test::in_x_session()) {
+        QCoreApplication app(argc, argv);
+        bool listing = false;
+        for (int i = 1; i < argc; ++i)
+            listing = listing || QByteArray(argv[i]).startsWith("--gtest_list_tests");
+        if (!listing) {
+            // Room for a window of 1600 x 1000 with its frame, and for the whole first window.
+            const int status =
+                test::run_in_x_session(argc, argv, QStringLiteral("1920x1200x24"), &g_skip_reason);
+            if (status >= 0)
+                return status;
+        }
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
