@@ -224,6 +224,7 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     progress_scale->setObjectName(QStringLiteral("progress_scale"));
     connect(progress_scale, &RealSlider::value_changed, this, &RSVPApp::_on_progress_scale);
     position_row->addWidget(progress_scale, 1);
+    position_row->addWidget(_make_progress_label(reader_panel));
     reader->addLayout(position_row);
     progress_scale->set_value(1);
     progress_scale->setEnabled(false);

@@ -65,6 +65,7 @@ void RSVPApp::_load_url()
     }
     _replace_paste_text(*result.text);
     _prepare();
+    _remember_source(SourceKind::url, url);
 }
 
 void RSVPApp::_load_pdf()
@@ -74,8 +75,13 @@ void RSVPApp::_load_pdf()
         {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
+    _load_pdf_from(*path);
+}
+
+void RSVPApp::_load_pdf_from(const QString &path)
+{
     _show_status_now(QStringLiteral("Reading PDF…"));
-    const LoadResult result = catching_everything([&] { return load_pdf(*path); });
+    const LoadResult result = catching_everything([&] { return load_pdf(path); });
     if (!result.ok()) {
         _dialogs->error(this, QStringLiteral("PDF"), result.error);
         _set_status(QStringLiteral("PDF load failed."));
@@ -83,6 +89,7 @@ void RSVPApp::_load_pdf()
     }
     _replace_paste_text(*result.text);
     _prepare();
+    _remember_source(SourceKind::pdf, path);
 }
 
 void RSVPApp::_load_text_file()
@@ -93,8 +100,13 @@ void RSVPApp::_load_text_file()
          QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
+    _load_text_file_from(*path);
+}
+
+void RSVPApp::_load_text_file_from(const QString &path)
+{
     _show_status_now(QStringLiteral("Reading text file…"));
-    const LoadResult result = read_text_file(*path);
+    const LoadResult result = read_text_file(path);
     if (!result.ok()) {
         _dialogs->error(this, QStringLiteral("Text file"), result.error);
         _set_status(QStringLiteral("Text file load failed."));
@@ -102,6 +114,7 @@ void RSVPApp::_load_text_file()
     }
     _replace_paste_text(*result.text);
     _prepare();
+    _remember_source(SourceKind::text, path);
 }
 
 } // namespace zelvo

@@ -26,6 +26,7 @@ void RSVPApp::_build_menu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("menu_bar"));
+    _build_file_menu();
 
     QMenu *bookmarks = bar->addMenu(QStringLiteral("Bookmarks"));
     bookmarks->setObjectName(QStringLiteral("bookmarks_menu"));
@@ -35,11 +36,36 @@ void RSVPApp::_build_menu()
             &QAction::triggered, this, &RSVPApp::_bookmark_go_selected);
     connect(add_item(bookmarks, QStringLiteral("Remove selected bookmark"), "remove_action"),
             &QAction::triggered, this, &RSVPApp::_bookmark_remove_selected);
+    last_position_action =
+        add_item(bookmarks, QStringLiteral("Go to last position"), "last_position_action");
+    last_position_action->setEnabled(false); // until a prepared document has one
+    connect(last_position_action, &QAction::triggered, this, &RSVPApp::_go_to_last_position);
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action"),
             &QAction::triggered, this, &RSVPApp::_show_about);
+}
+
+void RSVPApp::_build_file_menu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("file_menu"));
+    connect(add_item(file, QStringLiteral("Open PDF…"), "open_pdf_action"), &QAction::triggered,
+            this, &RSVPApp::_load_pdf);
+    connect(add_item(file, QStringLiteral("Open Text…"), "open_text_action"), &QAction::triggered,
+            this, &RSVPApp::_load_text_file);
+    connect(add_item(file, QStringLiteral("Load URL…"), "load_url_action"), &QAction::triggered,
+            this, &RSVPApp::_focus_url_field);
+    recent_menu = file->addMenu(QStringLiteral("Open Recent"));
+    recent_menu->setObjectName(QStringLiteral("recent_menu"));
+    // Rebuilt whenever it opens, so that a file removed meanwhile shows as missing.
+    connect(recent_menu, &QMenu::aboutToShow, this, &RSVPApp::_rebuild_recent_menu);
+    _rebuild_recent_menu();
+    file->addSeparator();
+    // Through the close handler, which saves the geometry and the context settings.
+    connect(add_item(file, QStringLiteral("Quit"), "quit_action"), &QAction::triggered, this,
+            &QWidget::close);
 }
 
 void RSVPApp::_show_about()

@@ -33,10 +33,13 @@ QString paste_area_text(const QPlainTextEdit &area)
 void RSVPApp::_prepare()
 {
     _pause();
+    _save_doc_position(); // the text being replaced keeps its place
     const QString text = paste_area_text(*text_in);
     _doc_fp = _doc_text_fingerprint(text);
     _words = tokenize(text);
     _index = 0;
+    _pace_counts = count_pace_classes(_words);
+    _load_doc_position();
     if (_words.empty()) {
         _bookmarks.clear();
         _refresh_bookmark_list();
@@ -72,6 +75,8 @@ void RSVPApp::_pause()
     if (!_words.empty())
         _set_status(QStringLiteral("Paused."));
     setFocus(Qt::OtherFocusReason);
+    // Written once the step, seek or jump that paused has moved the position.
+    _schedule_position_save(POSITION_SAVE_DELAY_MS);
 }
 
 void RSVPApp::_toggle_play()
@@ -98,6 +103,9 @@ void RSVPApp::_tick()
     _show_current_word();
     // Armed after the update on purpose: each word's delay runs from when it is on screen.
     _arm_tick();
+    // Written between two words, during this word's delay.
+    if (_position_clock.hasExpired(_position_save_interval_ms))
+        _schedule_position_save(0);
 }
 
 void RSVPApp::_back()

@@ -31,4 +31,22 @@ ContextSpan context_span(const WordList &words, qsizetype index)
     return span;
 }
 
+std::optional<qsizetype> context_word_at(const WordList &words, qsizetype index, qsizetype position)
+{
+    const qsizetype n = words.size();
+    if (n == 0 || position < 0)
+        return std::nullopt;
+    const qsizetype i = std::clamp<qsizetype>(index, 0, n - 1);
+    const qsizetype lo = std::max<qsizetype>(0, i - CONTEXT_WORD_RADIUS);
+    const qsizetype hi = std::min<qsizetype>(n, i + CONTEXT_WORD_RADIUS + 1);
+    qsizetype start = 0;
+    for (qsizetype k = lo; k < hi; ++k) {
+        const qsizetype end = start + words.utf16_length(k);
+        if (position <= end)
+            return k;
+        start = end + 1; // the blank between two tokens
+    }
+    return std::nullopt;
+}
+
 } // namespace zelvo

@@ -211,19 +211,22 @@ TEST_F(ShortcutTest, Keys_InAnAboutDialog_NeverActOnTheReader)
 
 // ---- Menu bar ------------------------------------------------------------------------------
 
-TEST_F(ShortcutTest, MenuBar_TwoMenusInOrder_NoAcceleratorsNoTearOff)
+TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_NoAcceleratorsNoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), "Bookmarks");
-    EXPECT_EQ(menus[1]->text(), "Help");
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), "File");
+    EXPECT_EQ(menus[1]->text(), "Bookmarks");
+    EXPECT_EQ(menus[2]->text(), "Help");
     const QStringList expected[] = {
+        {QStringLiteral("Open PDF…"), QStringLiteral("Open Text…"), QStringLiteral("Load URL…"),
+         QStringLiteral("Open Recent"), QString(), QStringLiteral("Quit")},
         {QStringLiteral("Mark current word…"), QStringLiteral("Go to selected bookmark"),
-         QStringLiteral("Remove selected bookmark")},
+         QStringLiteral("Remove selected bookmark"), QStringLiteral("Go to last position")},
         {QStringLiteral("About Zelvo-Reader")},
     };
-    for (int m = 0; m < 2; ++m) {
+    for (int m = 0; m < 3; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());
