@@ -2,7 +2,9 @@
 // fills the paste area and prepares the text; a failure leaves everything as it was.
 #include "app/rsvp_app.h"
 
+#include "app/flag_guard.h"
 #include "sources/loaders.h"
+#include "sources/open_source.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -56,6 +58,7 @@ void RSVPApp::_load_url()
                               QStringLiteral("Enter a URL first."));
         return;
     }
+    const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Loading URL…"));
     const LoadResult result = catching_everything([&] { return load_url(url); });
     if (!result.ok()) {
@@ -73,13 +76,13 @@ void RSVPApp::_load_pdf()
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose PDF"),
         {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
-    if (!path)
-        return;
-    _load_pdf_from(*path);
+    if (path)
+        _load_pdf_path(*path);
 }
 
-void RSVPApp::_load_pdf_from(const QString &path)
+void RSVPApp::_load_pdf_path(const QString &path)
 {
+    const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading PDF…"));
     const LoadResult result = catching_everything([&] { return load_pdf(path); });
     if (!result.ok()) {
@@ -98,13 +101,13 @@ void RSVPApp::_load_text_file()
         this, QStringLiteral("Choose text file"),
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
          QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
-    if (!path)
-        return;
-    _load_text_file_from(*path);
+    if (path)
+        _load_text_path(*path);
 }
 
-void RSVPApp::_load_text_file_from(const QString &path)
+void RSVPApp::_load_text_path(const QString &path)
 {
+    const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading text file…"));
     const LoadResult result = read_text_file(path);
     if (!result.ok()) {
@@ -115,6 +118,58 @@ void RSVPApp::_load_text_file_from(const QString &path)
     _replace_paste_text(*result.text);
     _prepare();
     _remember_source(SourceKind::text, path);
+}
+
+void RSVPApp::_open_file()
+{
+    const std::optional<QString> path = _dialogs->open_file(
+        this, QStringLiteral("Choose file"),
+        {QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
+         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
+         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
+         QStringLiteral("All files (*.*)")});
+    if (path)
+        _open_local_file(*path);
+}
+
+void RSVPApp::_open_local_file(const QString &path)
+{
+    // The content decides, not the name: a PDF saved as "paper" or "paper.txt" is still one.
+    if (file_has_pdf_signature(path))
+        _load_pdf_path(path);
+    else
+        _load_text_path(path);
+}
+
+void RSVPApp::_open_source(const QString &argument)
+{
+    const SourceRef source = source_for_argument(argument);
+    if (source.kind == SourceRef::Kind::Url) {
+        url_var->setText(source.where);
+        _load_url();
+    } else {
+        _open_local_file(source.where);
+    }
+}
+
+void RSVPApp::_open_arguments(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    if (arguments.size() > 1) {
+        _dialogs->error(this, QStringLiteral("Open"),
+                        QStringLiteral("Zelvo-Reader opens one file or web address at a time, "
+                                       "but was given %1:\n%2")
+                            .arg(arguments.size())
+                            .arg(arguments.join(QLatin1Char('\n'))));
+        return;
+    }
+    _open_source(arguments.front());
+}
+
+bool RSVPApp::_load_running() const
+{
+    return _loading;
 }
 
 } // namespace zelvo

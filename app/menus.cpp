@@ -4,6 +4,7 @@
 #include "ui/about_dialog.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -11,12 +12,23 @@ namespace zelvo {
 
 namespace {
 
-QAction *add_item(QMenu *menu, const QString &text, const char *name)
+QAction *add_item(QMenu *menu, const QString &text, const char *name, const QKeySequence &key = {})
 {
     QAction *action = menu->addAction(text);
     action->setObjectName(QLatin1String(name));
-    // The items stay in the menus given to them; macOS would move "About…" elsewhere.
+    // The items stay in the menus given to them; macOS would move "About…" and "Quit".
     action->setMenuRole(QAction::NoRole);
+    action->setShortcut(key);
+    return action;
+}
+
+/// An item that shows a key handled elsewhere: the window's own shortcut for the key keeps
+/// the typing-focus rule, so the item's copy only acts while its menu is open.
+QAction *add_item_showing(QMenu *menu, const QString &text, const char *name,
+                          const QKeySequence &key)
+{
+    QAction *action = add_item(menu, text, name, key);
+    action->setShortcutContext(Qt::WidgetShortcut);
     return action;
 }
 
@@ -26,11 +38,13 @@ void RSVPApp::_build_menu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("menu_bar"));
+
     _build_file_menu();
 
     QMenu *bookmarks = bar->addMenu(QStringLiteral("Bookmarks"));
     bookmarks->setObjectName(QStringLiteral("bookmarks_menu"));
-    connect(add_item(bookmarks, QStringLiteral("Mark current word…"), "mark_action"),
+    connect(add_item_showing(bookmarks, QStringLiteral("Mark current word…"), "mark_action",
+                             QKeySequence(Qt::Key_B)),
             &QAction::triggered, this, &RSVPApp::_bookmark_add_dialog);
     connect(add_item(bookmarks, QStringLiteral("Go to selected bookmark"), "go_action"),
             &QAction::triggered, this, &RSVPApp::_bookmark_go_selected);
@@ -43,7 +57,8 @@ void RSVPApp::_build_menu()
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
-    connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action"),
+    connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action",
+                     QKeySequence(Qt::Key_F1)),
             &QAction::triggered, this, &RSVPApp::_show_about);
 }
 
@@ -51,21 +66,26 @@ void RSVPApp::_build_file_menu()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("file_menu"));
+    // The Ctrl keys act wherever the focus is, the paste area and the URL field included.
+    connect(add_item(file, QStringLiteral("Open…"), "open_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_O)),
+            &QAction::triggered, this, &RSVPApp::_open_file);
     connect(add_item(file, QStringLiteral("Open PDF…"), "open_pdf_action"), &QAction::triggered,
             this, &RSVPApp::_load_pdf);
     connect(add_item(file, QStringLiteral("Open Text…"), "open_text_action"), &QAction::triggered,
             this, &RSVPApp::_load_text_file);
-    connect(add_item(file, QStringLiteral("Load URL…"), "load_url_action"), &QAction::triggered,
-            this, &RSVPApp::_focus_url_field);
+    connect(add_item(file, QStringLiteral("Load URL…"), "load_url_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_L)),
+            &QAction::triggered, this, &RSVPApp::_focus_url_field);
     recent_menu = file->addMenu(QStringLiteral("Open Recent"));
     recent_menu->setObjectName(QStringLiteral("recent_menu"));
     // Rebuilt whenever it opens, so that a file removed meanwhile shows as missing.
     connect(recent_menu, &QMenu::aboutToShow, this, &RSVPApp::_rebuild_recent_menu);
     _rebuild_recent_menu();
     file->addSeparator();
-    // Through the close handler, which saves the geometry and the context settings.
-    connect(add_item(file, QStringLiteral("Quit"), "quit_action"), &QAction::triggered, this,
-            &QWidget::close);
+    connect(add_item(file, QStringLiteral("Quit"), "quit_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_Q)),
+            &QAction::triggered, this, &RSVPApp::_quit);
 }
 
 void RSVPApp::_show_about()

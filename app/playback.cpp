@@ -3,6 +3,7 @@
 
 #include "app/flag_guard.h"
 #include "core/pacing.h"
+#include "core/sentences.h"
 #include "ui/dialogs.h"
 #include "ui/real_slider.h"
 
@@ -192,10 +193,46 @@ void RSVPApp::_on_progress_scale(const QString &value)
     // Nearest whole number, an exact half to the even neighbour (the default rounding mode).
     const double rounded = std::nearbyint(std::clamp(v, 1.0, double(count)));
     const qsizetype pos = std::clamp<qsizetype>(qsizetype(rounded), 1, count);
+    _seek_to_index(pos - 1);
+}
+
+void RSVPApp::_seek_to_index(qsizetype index)
+{
+    if (_words.empty())
+        return;
+    const qsizetype count = _words.size();
     _pause();
-    _index = pos - 1;
+    _index = std::clamp<qsizetype>(index, 0, count - 1);
     _show_current_word();
-    _set_status(QStringLiteral("Word %1 of %2").arg(pos).arg(count));
+    _set_status(QStringLiteral("Word %1 of %2").arg(_index + 1).arg(count));
+}
+
+void RSVPApp::_go_to_first_word()
+{
+    _seek_to_index(0);
+}
+
+void RSVPApp::_go_to_last_word()
+{
+    _seek_to_index(_words.size() - 1);
+}
+
+void RSVPApp::_go_to_previous_sentence()
+{
+    _seek_to_index(previous_sentence_start(_words, _index));
+}
+
+void RSVPApp::_go_to_next_sentence()
+{
+    _seek_to_index(next_sentence_start(_words, _index));
+}
+
+void RSVPApp::_change_speed(double delta)
+{
+    // The slider holds the value to its range and notifies as a drag would; playback goes on,
+    // and the next word is timed at the new speed.
+    wpm_scale->set_value(
+        std::clamp(wpm_scale->value() + delta, wpm_scale->minimum(), wpm_scale->maximum()));
 }
 
 } // namespace zelvo

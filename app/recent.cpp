@@ -71,10 +71,10 @@ void RSVPApp::_open_recent(const RecentSource &source)
         _load_url();
         break;
     case SourceKind::pdf:
-        _load_pdf_from(where);
+        _load_pdf_path(where);
         break;
     case SourceKind::text:
-        _load_text_file_from(where);
+        _load_text_path(where);
         break;
     }
 }
@@ -101,14 +101,6 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
         return;
     }
     _go_to_last_position();
-}
-
-void RSVPApp::_focus_url_field()
-{
-    if (!_source_panel_open)
-        _toggle_source_panel();
-    url_var->setFocus(Qt::ShortcutFocusReason);
-    url_var->selectAll();
 }
 
 } // namespace zelvo

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -16,6 +17,13 @@
 #include <cstdio>
 
 namespace zelvo {
+
+const QString APP_ID = QStringLiteral(ZELVO_APP_ID);
+
+void set_desktop_identity()
+{
+    QGuiApplication::setDesktopFileName(APP_ID);
+}
 
 const QString CREDITS =
     QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
@@ -71,6 +79,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _setup_shortcuts();
     _bind_progress_readout();
     _setup_position_saving();
+    _setup_drops();
 
     // Then, in this order: the configure binding, the one idle restore of the saved geometry
     // and the close handler.

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,9 @@
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -46,6 +50,15 @@ inline constexpr int POSITION_SAVE_DELAY_MS = 500;
 /// While playing, the reading position is written at most this often.
 inline constexpr qint64 POSITION_SAVE_WHILE_PLAYING_MS = 30'000;
 
+/// The application's id: the desktop entry's name and the icon's, on Linux.
+extern const QString APP_ID;
+/// Tells the desktop which entry the program's windows belong to, so that docks and Wayland
+/// sessions show its name and icon. Call once the application object exists.
+void set_desktop_identity();
+
+/// The speed keys change the speed by this many words per minute.
+inline constexpr int WPM_KEY_STEP = 10;
+
 /// The credits line under the reader panel.
 extern const QString CREDITS;
 /// The one-line tip under the bookmarks box.
@@ -61,11 +74,12 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 ///
 /// The definition is split by concern: rsvp_app.cpp (start-up, status, value labels, source
 /// panel), build_ui.cpp (the widget tree), playback.cpp (reader state and the tick),
-/// reader_display.cpp (word display and context panel), loaders.cpp (the three text sources),
-/// bookmarks.cpp (the bookmark commands), shortcuts.cpp (the keys), menus.cpp (the menu bar
-/// and the About dialog), geometry.cpp (the window's geometry and its close), progress.cpp
-/// (the progress readout), positions.cpp (remembered reading positions), recent.cpp (recent
-/// sources).
+/// reader_display.cpp (word display and context panel, and the bookmark list that Prepare
+/// loads and shows: _load_doc_bookmarks, _refresh_bookmark_list), loaders.cpp (the three text
+/// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
+/// menus.cpp (the menu bar and the About dialog), geometry.cpp (the window's geometry and its
+/// close), progress.cpp (the progress readout), positions.cpp (remembered reading positions),
+/// recent.cpp (recent sources).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -97,6 +111,15 @@ public:
     void _cancel_timer();
     void _configure_progress_scale_range();
     void _on_progress_scale(const QString &value);
+    /// Goes to the word at index as a seek does: pauses, shows it, "Word {pos} of {count}".
+    /// Nothing at all while nothing is prepared.
+    void _seek_to_index(qsizetype index);
+    void _go_to_first_word();
+    void _go_to_last_word();
+    void _go_to_previous_sentence();
+    void _go_to_next_sentence();
+    /// Moves the speed slider by delta words per minute, held to its range, as a drag would.
+    void _change_speed(double delta);
     /// The delay of the word at _index, from the three pacing controls as they stand now.
     int _delay_ms() const;
 
@@ -113,11 +136,23 @@ public:
     void _load_url();
     void _load_pdf();
     void _load_text_file();
-    /// The PDF and text-file loaders for a path already chosen.
-    void _load_pdf_from(const QString &path);
-    void _load_text_file_from(const QString &path);
+    /// The one open dialog for both kinds of file (Ctrl+O).
+    void _open_file();
+    /// The PDF loader and the text loader for a path chosen already.
+    void _load_pdf_path(const QString &path);
+    void _load_text_path(const QString &path);
+    /// A local file through the PDF loader when it has the PDF signature, else as text.
+    void _open_local_file(const QString &path);
+    /// A command-line argument or a dropped link: a web address goes into the URL field and
+    /// through "Load URL", anything else is a local file.
+    void _open_source(const QString &argument);
+    /// The program's arguments: none opens nothing, one opens that source, more are refused.
+    void _open_arguments(const QStringList &arguments);
+    /// Whether one of the loaders is at work (reading, or showing its failure).
+    bool _load_running() const;
 
-    // --- bookmarks of the current document (bookmarks.cpp) ---
+    // --- bookmarks of the current document (loaded and listed in reader_display.cpp, changed
+    //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
     void _save_doc_bookmarks();
@@ -136,7 +171,18 @@ public:
     bool _on_left();
     bool _on_right();
     bool _on_bookmark_key();
+    bool _on_up();
+    bool _on_down();
+    bool _on_home();
+    bool _on_end();
+    bool _on_page_up();
+    bool _on_page_down();
+    /// Opens the source panel if needed and puts the typing focus into the URL field.
+    void _focus_url_field();
+    /// Closes the window through its close handler, which saves the settings.
+    void _quit();
     void _build_menu();
+    void _build_file_menu();
     void _show_about();
     /// The About picture's file; tests point it elsewhere.
     QString _about_picture_path = zelvorane_model_png();
@@ -181,18 +227,25 @@ public:
     qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
     QAction *last_position_action = nullptr;
 
-    // --- File menu (menus.cpp) and recent sources (recent.cpp) ---
-    void _build_file_menu();
+    // --- recent sources of the File menu (recent.cpp) ---
     void _rebuild_recent_menu();
     /// Records a successful load as the most recent source, with the fingerprint it gave; when
     /// it was reopened from the recent list, goes on where the reader left it.
     void _remember_source(SourceKind kind, const QString &source);
     void _open_recent(const RecentSource &source);
-    /// Shows the source panel and puts the keyboard focus in the URL field.
-    void _focus_url_field();
     QMenu *recent_menu = nullptr;
     /// The recent source being reopened, until its load succeeds.
     std::optional<RecentSource> _reopening;
+
+    // --- drag and drop (drops.cpp) ---
+    void _setup_drops();
+    /// Whether a drag may be dropped here now, and the action it would take.
+    bool _accept_drag(QDropEvent *event);
+    /// Loads what was dropped, once the drop itself has been answered.
+    void _on_drop(QDropEvent *event);
+    /// Takes drags from other programs over the paste area and the URL field, which would
+    /// otherwise insert the text where it fell; whether the event was taken.
+    bool _filter_drop_event(QObject *watched, QEvent *event);
 
     // --- reader state ---
     WordList _words;
@@ -263,7 +316,14 @@ public:
     /// The one tick timer: one-shot, precise, re-armed for every word.
     QTimer *_tick_timer = nullptr;
 
+    /// Set while a loader is at work.
+    bool _loading = false;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

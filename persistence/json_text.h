@@ -8,16 +8,14 @@
 
 namespace zelvo {
 
-/// Reads UTF-8 JSON text as Python 3's json module reads it: strict UTF-8, no byte-order mark,
-/// a repeated key takes the later value at the first one's place, NaN, Infinity and -Infinity are
-/// accepted, a lone \uD800-style escape is kept (stored as a three-byte sequence), a number beyond
-/// the double range becomes an infinity. An integer beyond 64 bits is read as a double. Nesting
-/// deeper than 1,000 levels, and anything else that is not one JSON value, gives no value.
+/// Reads strict UTF-8 JSON text (RFC 8259) with nlohmann-json: a repeated key takes the later
+/// value at the first one's place; an integer beyond 64 bits is read as a double. No value for
+/// anything that is not one JSON value, for a text that begins with a byte-order mark, for
+/// nesting deeper than 1,000 levels and for a number beyond the double range.
 std::optional<Prefs> parse_json_text(std::string_view text);
 
-/// The written form of the preferences file: what Python 3's json.dumps(value, indent=2,
-/// ensure_ascii=True) returns, plus one line feed. Floats as Python's repr; invalid UTF-8 in a
-/// string is written as U+FFFD; binary values as null.
+/// The written form of the preferences file: two-space indentation, every character outside
+/// ASCII as a \u escape (invalid UTF-8 as \ufffd), and one line feed at the end.
 std::string format_json_text(const Prefs &value);
 
 } // namespace zelvo

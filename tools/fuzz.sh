@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
-./tools/setup.sh
+[ -n "${ZELVO_SETUP_DONE:-}" ] || ./tools/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Zelvo-Reader need, and nothing that is
-# already there. Safe to run again and again.
+# already there. Safe to run again and again. `tools/setup.sh program` installs only what
+# building and running the program needs.
 set -euo pipefail
 
-debian_packages=(
-  build-essential cmake ninja-build pkg-config git
+# What building and running the program needs: `tools/setup.sh program` stops here.
+debian_program=(
+  build-essential cmake ninja-build pkg-config ca-certificates
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libxml2-dev libpoppler-cpp-dev nlohmann-json3-dev
-  libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev
-  clang clang-format libclang-rt-dev
-  xvfb xauth x11-utils x11-apps xdotool imagemagick openbox wmctrl
-  fonts-dejavu-core python3 poppler-utils qpdf zlib1g-dev
-  desktop-file-utils appstream dpkg-dev file
+  fonts-dejavu-core
+)
+# What the tests, the fuzz targets, the benchmarks and the packaging checks add.
+debian_tests=(
+  git libgtest-dev libcpp-httplib-dev zlib1g-dev
+  clang clang-format clang-tidy libclang-rt-dev
+  xvfb xauth x11-utils xdotool imagemagick openbox wmctrl
+  python3 poppler-utils qpdf desktop-file-utils appstream dpkg-dev file
 )
 
-brew_packages=(
-  cmake ninja pkg-config qt curl openssl@3 libxml2 poppler nlohmann-json
-  googletest google-benchmark cpp-httplib python@3 clang-format qpdf
-)
+brew_program=(cmake ninja pkg-config qt curl openssl@3 libxml2 poppler nlohmann-json)
+brew_tests=(googletest cpp-httplib python@3 clang-format qpdf)
+
+debian_packages=("${debian_program[@]}")
+brew_packages=("${brew_program[@]}")
+if [ "${1:-all}" != program ]; then
+  debian_packages+=("${debian_tests[@]}")
+  brew_packages+=("${brew_tests[@]}")
+fi
 
 sudo_cmd() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./tools/setup.sh
+export ZELVO_SETUP_DONE=1 # the fuzz run below need not look again
 for preset in testing asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -109,7 +109,17 @@ AboutDialog::AboutDialog(const QString &picture_path, QWidget *parent) : QDialog
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(build_content(picture_path), 1);
+    outer->addLayout(build_button_row());
 
+    // Escape closes the dialog wherever the focus is inside it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::close);
+}
+
+QWidget *AboutDialog::build_content(const QString &picture_path)
+{
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("about_content"));
     auto *column = new QVBoxLayout(content);
@@ -126,8 +136,15 @@ AboutDialog::AboutDialog(const QString &picture_path, QWidget *parent) : QDialog
     description->setObjectName(QStringLiteral("about_description"));
     column->addWidget(description, 0, Qt::AlignLeft);
     column->addSpacing(8);
+    column->addWidget(build_picture_block(picture_path, content));
+    column->addSpacing(6);
+    column->addWidget(build_text_area(content), 1);
+    return content;
+}
 
-    auto *picture_block = new QWidget(content);
+QWidget *AboutDialog::build_picture_block(const QString &picture_path, QWidget *parent)
+{
+    auto *picture_block = new QWidget(parent);
     picture_block->setObjectName(QStringLiteral("about_picture_block"));
     auto *block = new QVBoxLayout(picture_block);
     block->setContentsMargins(0, 0, 0, 0);
@@ -153,10 +170,12 @@ AboutDialog::AboutDialog(const QString &picture_path, QWidget *parent) : QDialog
         system_font(9), &caption_colour, picture_block);
     caption->setObjectName(QStringLiteral("about_caption"));
     block->addWidget(caption, 0, Qt::AlignLeft);
-    column->addWidget(picture_block);
-    column->addSpacing(6);
+    return picture_block;
+}
 
-    m_text = new AboutTextArea(content);
+QTextEdit *AboutDialog::build_text_area(QWidget *parent)
+{
+    m_text = new AboutTextArea(parent);
     m_text->setObjectName(QStringLiteral("about_text"));
     m_text->setAccessibleName(QStringLiteral("About Zelvo-Reader"));
     m_text->setFont(system_font(12));
@@ -174,10 +193,11 @@ AboutDialog::AboutDialog(const QString &picture_path, QWidget *parent) : QDialog
     for (const QString &heading : {QStringLiteral("Author"), QStringLiteral("Reference")})
         embolden_heading(*m_text->document(), heading, sec);
     m_text->setReadOnly(true);
-    column->addWidget(m_text, 1);
+    return m_text;
+}
 
-    outer->addWidget(content, 1);
-
+QLayout *AboutDialog::build_button_row()
+{
     auto *button_row = new QHBoxLayout;
     button_row->setContentsMargins(0, 0, 0, 12);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
@@ -186,12 +206,7 @@ AboutDialog::AboutDialog(const QString &picture_path, QWidget *parent) : QDialog
     button_row->addStretch(1);
     button_row->addWidget(ok);
     button_row->addStretch(1);
-    outer->addLayout(button_row);
-
-    // Escape closes the dialog wherever the focus is inside it.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QDialog::close);
+    return button_row;
 }
 
 void AboutDialog::place_over(const QWidget &main)

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QLayout;
 class QTextEdit;
 
 namespace zelvo {
@@ -41,6 +42,13 @@ public:
     QTextEdit *text_area() const noexcept { return m_text; }
 
 private:
+    // The content frame: name, description, picture block and text area, top to bottom.
+    QWidget *build_content(const QString &picture_path);
+    QWidget *build_picture_block(const QString &picture_path, QWidget *parent);
+    QTextEdit *build_text_area(QWidget *parent);
+    // The row under the content frame with the one OK button, centred.
+    QLayout *build_button_row();
+
     QTextEdit *m_text = nullptr;
 };
 

@@ -11,15 +11,14 @@ QString resource_dir_for(const QString &program_dir)
     const QDir dir(program_dir);
     // Installed under any prefix: <prefix>/bin/zelvo-reader, its files in <prefix>/share.
     if (dir.dirName() == QLatin1String("bin")) {
-        const QString shared =
-            QDir::cleanPath(dir.filePath(QStringLiteral("../share/zelvo-reader")));
+        QString shared = QDir::cleanPath(dir.filePath(QStringLiteral("../share/zelvo-reader")));
         if (QFileInfo(shared).isDir())
             return shared;
     }
     // A macOS application bundle: Contents/MacOS/<program>, its files in Contents/Resources.
     if (dir.dirName() == QLatin1String("MacOS") &&
         QFileInfo(dir.absolutePath()).dir().dirName() == QLatin1String("Contents")) {
-        const QString resources = QDir::cleanPath(dir.filePath(QStringLiteral("../Resources")));
+        QString resources = QDir::cleanPath(dir.filePath(QStringLiteral("../Resources")));
         if (QFileInfo(resources).isDir())
             return resources;
     }

@@ -6,8 +6,10 @@
 #include "test_server.h"
 #include "tools/make_test_pdf.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -410,6 +412,168 @@ TEST_F(LoaderTest, LoadText_Failures_SystemMessageThenFailureStatus)
         expect_prepared_text_kept(w);
         hooked.shown.clear();
     }
+}
+
+// ---- Enter in the URL field, the one open dialog, the program's arguments -----------------
+
+TEST_F(LoaderTest, EnterInTheUrlField_LoadsIt)
+{
+    const auto server = serve("/page", PAGE_HTML, "text/html; charset=utf-8");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        RSVPApp &w = open();
+        w.url_var->setFocus();
+        QTest::keyClicks(w.url_var, QString::fromStdString(server->url("/page")));
+        QTest::keyClick(w.url_var, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(hooked.shown.empty());
+        EXPECT_EQ(paste_text(), PAGE_TEXT);
+        EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
+        EXPECT_TRUE(main_window_has_focus());
+    }
+    EXPECT_EQ(server->requests().size(), 2u);
+
+    // An empty field answers as the button does.
+    RSVPApp &w = open();
+    w.url_var->setFocus();
+    QTest::keyClick(w.url_var, Qt::Key_Return);
+    expect_one_dialog(QStringLiteral("information"), QStringLiteral("Load URL"),
+                      QStringLiteral("Enter a URL first."));
+}
+
+TEST_F(LoaderTest, OpenDialog_TellsPdfFromTextByContent)
+{
+    const std::string pdf = test_pdf::make_test_pdf({{{"Portable words"}}});
+    const struct
+    {
+        QString name;
+        QByteArray bytes;
+        QString paste;
+    } cases[] = {
+        {QStringLiteral("paper.pdf"), QByteArray::fromStdString(pdf),
+         QStringLiteral("Portable words")},
+        {QStringLiteral("paper-without-extension"), QByteArray::fromStdString(pdf),
+         QStringLiteral("Portable words")},
+        {QStringLiteral("misnamed.txt"), QByteArray::fromStdString(pdf),
+         QStringLiteral("Portable words")},
+        {QStringLiteral("notes.pdf"), QByteArray("Plain notes, not a PDF."),
+         QStringLiteral("Plain notes, not a PDF.")},
+        {QStringLiteral("notes.md"), QByteArray("# Heading\r\nbody"),
+         QStringLiteral("# Heading\nbody")},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open();
+        hooked.file_answers.push_back(write_file(c.name, c.bytes));
+        w.findChild<QAction *>(QStringLiteral("open_action"))->trigger();
+        ASSERT_EQ(hooked.shown.size(), 1u) << c.name.toStdString();
+        EXPECT_EQ(hooked.shown[0].title, "Choose file");
+        EXPECT_EQ(paste_text().trimmed(), c.paste) << c.name.toStdString();
+        EXPECT_TRUE(status_text().startsWith(QStringLiteral("Ready: "))) << c.name.toStdString();
+        hooked.shown.clear();
+    }
+
+    // Cancelled: nothing changes.
+    RSVPApp &w = open_with_prepared_text();
+    hooked.shown.clear();
+    w._open_file();
+    EXPECT_EQ(hooked.shown.size(), 1u);
+    expect_prepared_text_kept(w);
+}
+
+TEST_F(LoaderTest, Arguments_OneSourceOpensThroughItsLoader)
+{
+    const std::string pdf = test_pdf::make_test_pdf({{{"Argument PDF words"}}});
+    const auto server = serve("/article", "<p>Words from the web</p>", "text/html");
+    const QString pdf_path = write_file(QStringLiteral("My Paper"), QByteArray::fromStdString(pdf));
+    const QString text_path = write_file(QStringLiteral("notes.txt"), "Text file words");
+    const QString url = QString::fromStdString(server->url("/article"));
+    const struct
+    {
+        QString argument;
+        QString paste;
+        QString url_field;
+    } cases[] = {
+        {pdf_path, QStringLiteral("Argument PDF words"), {}},
+        {QUrl::fromLocalFile(pdf_path).toString(QUrl::FullyEncoded),
+         QStringLiteral("Argument PDF words"),
+         {}},
+        {text_path, QStringLiteral("Text file words"), {}},
+        {url, QStringLiteral("Words from the web"), url},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open();
+        w._open_arguments({c.argument});
+        EXPECT_TRUE(hooked.shown.empty()) << c.argument.toStdString();
+        EXPECT_EQ(paste_text().trimmed(), c.paste) << c.argument.toStdString();
+        EXPECT_EQ(w.url_var->text(), c.url_field);
+        EXPECT_EQ(status_text(), QStringLiteral("Ready: %1 words. Press Play.")
+                                     .arg(c.paste.split(QLatin1Char(' ')).size()));
+    }
+
+    // No argument: the window stays as it started.
+    RSVPApp &w = open();
+    w._open_arguments({});
+    EXPECT_TRUE(hooked.shown.empty());
+    EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
+    EXPECT_TRUE(paste_text().isEmpty());
+}
+
+TEST_F(LoaderTest, Arguments_UnreadableOrSeveral_ErrorBoxAndAnEmptyWindow)
+{
+    const QString missing = home.filePath(QStringLiteral("missing.pdf"));
+    const QString damaged =
+        write_file(QStringLiteral("damaged.pdf"), "%PDF-1.4\nnothing else of a PDF");
+    const struct
+    {
+        QStringList arguments;
+        QString title;
+        QString message_part;
+        QString status;
+    } cases[] = {
+        {{missing},
+         QStringLiteral("Text file"),
+         QStringLiteral("No such file or directory"),
+         QStringLiteral("Text file load failed.")},
+        {{damaged}, QStringLiteral("PDF"), {}, QStringLiteral("PDF load failed.")},
+        {{QStringLiteral("ftp://example.org/a.txt")},
+         QStringLiteral("Load URL"),
+         QStringLiteral("Please enter a full URL starting with http:// or https://"),
+         QStringLiteral("URL load failed.")},
+        {{home.filePath(QStringLiteral("a.txt")), home.filePath(QStringLiteral("b.txt"))},
+         QStringLiteral("Open"),
+         QStringLiteral("one file or web address at a time"),
+         QStringLiteral("Load or paste text, then Prepare.")},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open();
+        w._open_arguments(c.arguments);
+        ASSERT_EQ(hooked.shown.size(), 1u) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(hooked.shown[0].kind, "error");
+        EXPECT_EQ(hooked.shown[0].title, c.title);
+        EXPECT_TRUE(hooked.shown[0].text.contains(c.message_part))
+            << hooked.shown[0].text.toStdString();
+        EXPECT_FALSE(hooked.shown[0].text.isEmpty());
+        EXPECT_EQ(status_text(), c.status);
+        EXPECT_TRUE(paste_text().isEmpty());
+        EXPECT_TRUE(w._words.empty());
+        EXPECT_TRUE(w.isVisible()) << "the window stays";
+        EXPECT_FALSE(w._load_running());
+        hooked.shown.clear();
+    }
+}
+
+TEST_F(LoaderTest, LoadRunning_FromTheStatusUntilTheFailureBoxIsClosed)
+{
+    RSVPApp &w = open();
+    std::vector<bool> running_while_open;
+    hooked.on_open = [&](const QString &) { running_while_open.push_back(w._load_running()); };
+    EXPECT_FALSE(w._load_running());
+    w._load_text_path(home.filePath(QStringLiteral("missing.txt")));
+    w.url_var->setText(QStringLiteral("not a url"));
+    click("load_url_button");
+    hooked.file_answers.push_back(home.filePath(QStringLiteral("missing.pdf")));
+    click("open_pdf_button");
+    EXPECT_EQ(running_while_open, (std::vector<bool>{true, true, false, true}))
+        << "the file dialog comes before the load";
+    EXPECT_FALSE(w._load_running());
 }
 
 } // namespace

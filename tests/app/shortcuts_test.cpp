@@ -1,6 +1,7 @@
 // The keyboard shortcuts, the menu bar and the About dialog as the main window opens it.
 #include "app_test_fixture.h"
 
+#include "core/pacing.h"
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
 
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace zelvo {
@@ -209,9 +212,300 @@ TEST_F(ShortcutTest, Keys_InAnAboutDialog_NeverActOnTheReader)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// ---- Reading keys: every key in every focus place, with and without Shift ------------------
+
+// First(0) one.(1) Second!(2) Third(3) is(4) here?(5) Last(6) words(7)
+const QString SENTENCES = QStringLiteral("First one. Second! Third is here? Last words");
+constexpr qsizetype START_INDEX = 4;
+const QString START_STATUS = QStringLiteral("Word 5 of 8");
+
+struct KeyCase
+{
+    Qt::Key key;
+    const char *name;
+    qsizetype index; ///< where the position is afterwards, from START_INDEX
+    double wpm;      ///< the speed afterwards, from 300
+    const char *status;
+    bool playing;
+};
+
+const KeyCase READING_KEYS[] = {
+    {Qt::Key_Up, "Up", START_INDEX, 310, "Word 5 of 8", false},
+    {Qt::Key_Down, "Down", START_INDEX, 290, "Word 5 of 8", false},
+    {Qt::Key_Home, "Home", 0, 300, "Word 1 of 8", false},
+    {Qt::Key_End, "End", 7, 300, "Word 8 of 8", false},
+    {Qt::Key_PageUp, "PageUp", 3, 300, "Word 4 of 8", false},
+    {Qt::Key_PageDown, "PageDown", 6, 300, "Word 7 of 8", false},
+    {Qt::Key_Left, "Left", 3, 300, "Stepped back one word.", false},
+    {Qt::Key_Right, "Right", 5, 300, "Stepped forward one word.", false},
+    {Qt::Key_Space, "Space", START_INDEX, 300, "Playing… (Pause to stop timer)", true},
+};
+
+TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    const struct
+    {
+        const char *name;
+        QWidget *widget; ///< null: the main window itself
+        bool typing;
+    } places[] = {
+        {"paste area", w.text_in, true},
+        {"URL field", w.url_var, true},
+        {"window", nullptr, false},
+        {"bookmark list", w.bookmark_listbox, false},
+    };
+    for (const auto &place : places) {
+        for (const bool shift : {false, true}) {
+            for (const KeyCase &key : READING_KEYS) {
+                const std::string what = std::string(key.name) +
+                                         (shift ? " with Shift in the " : " in the ") + place.name;
+                if (!w._source_panel_open) // Space plays, which folds the source panel away
+                    w._toggle_source_panel();
+                w._seek_to_index(START_INDEX);
+                w.wpm_scale->set_value(300);
+                ASSERT_EQ(status_text(), START_STATUS);
+                QWidget *focus = place.widget ? place.widget : &w;
+                focus->setFocus();
+                ASSERT_EQ(QApplication::focusWidget(), focus) << what;
+
+                press(key.key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+
+                if (place.typing) {
+                    EXPECT_EQ(w._index, START_INDEX) << what;
+                    EXPECT_EQ(w.wpm_scale->value(), 300) << what;
+                    EXPECT_EQ(status_text(), START_STATUS) << what;
+                    EXPECT_FALSE(w._playing) << what;
+                    EXPECT_EQ(QApplication::focusWidget(), focus) << what;
+                } else {
+                    EXPECT_EQ(w._index, key.index) << what;
+                    EXPECT_EQ(w.wpm_scale->value(), key.wpm) << what;
+                    EXPECT_EQ(status_text(), QString::fromUtf8(key.status)) << what;
+                    EXPECT_EQ(w._playing, key.playing) << what;
+                    EXPECT_EQ(w._words[w._index].toString(), word_line().trimmed()) << what;
+                }
+                w._pause();
+            }
+        }
+    }
+    EXPECT_EQ(w._words.size(), 8) << "typing into the paste area prepares nothing";
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ShortcutTest, ReadingKeys_InTheTextFields_MoveTheCursorOrScroll)
+{
+    RSVPApp &w = open_window();
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Line %1.").arg(i);
+    prepare(lines.join(QLatin1Char('\n')));
+    w.text_in->setFocus();
+    w.text_in->moveCursor(QTextCursor::Start);
+    press(Qt::Key_PageDown);
+    const int after_page_down = w.text_in->textCursor().position();
+    EXPECT_GT(after_page_down, 0) << "Page Down moved the paste area's cursor a page on";
+    EXPECT_GT(w.text_in->verticalScrollBar()->value(), 0) << "and scrolled";
+    press(Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(w.text_in->textCursor().selectionEnd(), after_page_down) << "Shift+Page Up selects";
+    EXPECT_LT(w.text_in->textCursor().position(), after_page_down);
+    press(Qt::Key_End);
+    EXPECT_EQ(w.text_in->textCursor().position(), w.text_in->textCursor().block().position() +
+                                                      w.text_in->textCursor().block().length() - 1);
+
+    w.url_var->setFocus();
+    w.url_var->setText(QStringLiteral("https://example.org"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(w.url_var->cursorPosition(), 0);
+    press(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(w.url_var->selectedText(), "https://example.org");
+    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(status_text(), "Ready: 400 words. Press Play.");
+}
+
+TEST_F(ShortcutTest, SpeedKeys_HeldToTheSliderRange_PlaybackGoesOn)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    const struct
+    {
+        double from;
+        Qt::Key key;
+        double to;
+    } cases[] = {
+        {895, Qt::Key_Up, 900}, {900, Qt::Key_Up, 900},     {85, Qt::Key_Down, 80},
+        {80, Qt::Key_Down, 80}, {300.5, Qt::Key_Up, 310.5}, {890, Qt::Key_Up, 900},
+    };
+    for (const auto &c : cases) {
+        w.wpm_scale->set_value(c.from);
+        w.setFocus();
+        press(c.key);
+        EXPECT_EQ(w.wpm_scale->value(), c.to) << c.from;
+        EXPECT_EQ(w._wpm_label->text(), QString::number(int(c.to))) << "the label follows";
+    }
+
+    // During playback the pending tick stays armed and the word stays where it is.
+    w.wpm_scale->set_value(300);
+    click("play_button");
+    ASSERT_TRUE(w._playing);
+    const std::optional<int> pending = w._after_id;
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(w._playing);
+    EXPECT_EQ(w._after_id, pending) << "the tick was not re-armed";
+    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(w.wpm_scale->value(), 320);
+    EXPECT_EQ(status_text(), "Playing… (Pause to stop timer)");
+    EXPECT_EQ(w._delay_ms(), word_delay_ms(320, false, 2.0, w._words[0]))
+        << "the next word is timed at the new speed";
+}
+
+TEST_F(ShortcutTest, PositionKeys_AtTheTextsEnds_StayAndPauseAsASeek)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    w.setFocus();
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(status_text(), "Word 1 of 8");
+    press(Qt::Key_Home);
+    EXPECT_EQ(w._index, 0);
+
+    // From inside the last sentence, Page Down goes to the last word and stays there.
+    w._seek_to_index(6);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(w._index, 7);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(w._index, 7);
+    EXPECT_EQ(status_text(), "Word 8 of 8");
+
+    // Back through every sentence start to the first word.
+    std::vector<qsizetype> visited;
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_PageUp);
+        visited.push_back(w._index);
+    }
+    EXPECT_EQ(visited, (std::vector<qsizetype>{6, 3, 2, 0, 0}));
+
+    // Playing, each of them pauses.
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}) {
+        click("play_button");
+        ASSERT_TRUE(w._playing);
+        press(key);
+        EXPECT_FALSE(w._playing) << key;
+        EXPECT_FALSE(w._after_id) << key;
+        EXPECT_TRUE(status_text().startsWith(QStringLiteral("Word "))) << key;
+    }
+}
+
+TEST_F(ShortcutTest, PositionKeys_NothingPrepared_DoNothingButTakeTheKey)
+{
+    RSVPApp &w = open_window();
+    w.setFocus();
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown})
+        press(key);
+    EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(w._on_home());
+    EXPECT_TRUE(w._on_end());
+    EXPECT_TRUE(w._on_page_up());
+    EXPECT_TRUE(w._on_page_down());
+    EXPECT_TRUE(w._on_up()) << "the speed keys work without a text too";
+    EXPECT_EQ(w.wpm_scale->value(), 310);
+}
+
+// ---- Command keys: wherever the focus is --------------------------------------------------
+
+TEST_F(ShortcutTest, CtrlReturn_PreparesFromThePasteArea)
+{
+    RSVPApp &w = open_window();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        w.text_in->clear();
+        w.text_in->setFocus();
+        QTest::keyClicks(w.text_in, QStringLiteral("just pasted words"));
+        press(key, key == Qt::Key_Enter ? Qt::ControlModifier | Qt::KeypadModifier
+                                        : Qt::ControlModifier);
+        EXPECT_EQ(w.text_in->toPlainText(), "just pasted words") << "no line break typed";
+        EXPECT_EQ(status_text(), "Ready: 3 words. Press Play.");
+        EXPECT_TRUE(main_window_has_focus());
+        w._pause();
+        w._set_status(QString());
+    }
+}
+
+TEST_F(ShortcutTest, CtrlL_OpensTheSourcePanelAndFocusesTheUrlField)
+{
+    for (const bool from_paste_area : {false, true}) {
+        RSVPApp &w = open_window();
+        prepare(SENTENCES);
+        w.url_var->setText(QStringLiteral("https://old.example/"));
+        click("play_button"); // collapses the source panel
+        ASSERT_FALSE(w._source_panel_open);
+        if (from_paste_area) {
+            w._toggle_source_panel();
+            w.text_in->setFocus();
+        }
+        press(Qt::Key_L, Qt::ControlModifier);
+        EXPECT_TRUE(w._source_panel_open);
+        EXPECT_TRUE(w.url_var->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), w.url_var);
+        EXPECT_EQ(w.url_var->selectedText(), "https://old.example/") << "ready to be typed over";
+        EXPECT_TRUE(w._playing) << "focusing the field does not pause";
+        EXPECT_EQ(w.text_in->toPlainText(), SENTENCES);
+    }
+}
+
+TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    for (QWidget *focus :
+         {static_cast<QWidget *>(w.text_in), static_cast<QWidget *>(w.url_var),
+          static_cast<QWidget *>(&w), static_cast<QWidget *>(w.bookmark_listbox)}) {
+        dialogs.shown.clear();
+        focus->setFocus();
+        press(Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << focus->objectName().toStdString();
+        EXPECT_EQ(dialogs.shown[0].kind, "open_file");
+        EXPECT_EQ(dialogs.shown[0].title, "Choose file");
+        EXPECT_EQ(
+            dialogs.shown[0].extra,
+            (QStringList{QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
+                         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
+                         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
+                         QStringLiteral("All files (*.*)")}));
+
+        const std::size_t before = about_dialogs().size();
+        focus->setFocus();
+        press(Qt::Key_F1);
+        EXPECT_EQ(about_dialogs().size(), before + 1) << focus->objectName().toStdString();
+        for (AboutDialog *about : about_dialogs())
+            about->close();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    EXPECT_EQ(w.text_in->toPlainText(), SENTENCES);
+    EXPECT_TRUE(w.url_var->text().isEmpty());
+}
+
+TEST_F(ShortcutTest, CtrlQ_ClosesThroughTheCloseHandler_SavingTheSettings)
+{
+    RSVPApp &w = open_window();
+    w.text_in->setFocus();
+    w._context_lines = 5;
+    QPointer<RSVPApp> window(app.release());
+    press(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(wait_until([&] { return window.isNull(); })) << "the window was destroyed";
+    const Prefs saved = read_prefs();
+    EXPECT_EQ(saved.value("context_lines", 0), 5);
+    EXPECT_TRUE(saved.contains("context_panel_open"));
+    EXPECT_TRUE(saved.contains("geometry"));
+    Q_UNUSED(w);
+}
+
 // ---- Menu bar ------------------------------------------------------------------------------
 
-TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_NoAcceleratorsNoTearOff)
+TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
@@ -219,24 +513,32 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_NoAcceleratorsNoTearOff)
     EXPECT_EQ(menus[0]->text(), "File");
     EXPECT_EQ(menus[1]->text(), "Bookmarks");
     EXPECT_EQ(menus[2]->text(), "Help");
-    const QStringList expected[] = {
-        {QStringLiteral("Open PDF…"), QStringLiteral("Open Text…"), QStringLiteral("Load URL…"),
-         QStringLiteral("Open Recent"), QString(), QStringLiteral("Quit")},
-        {QStringLiteral("Mark current word…"), QStringLiteral("Go to selected bookmark"),
-         QStringLiteral("Remove selected bookmark"), QStringLiteral("Go to last position")},
-        {QStringLiteral("About Zelvo-Reader")},
+    // Item text, then the key it shows ("" for none; "-" stands for a separator).
+    const std::vector<std::pair<QString, QString>> expected[] = {
+        {{QStringLiteral("Open…"), QStringLiteral("Ctrl+O")},
+         {QStringLiteral("Open PDF…"), {}},
+         {QStringLiteral("Open Text…"), {}},
+         {QStringLiteral("Load URL…"), QStringLiteral("Ctrl+L")},
+         {QStringLiteral("Open Recent"), {}},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("Quit"), QStringLiteral("Ctrl+Q")}},
+        {{QStringLiteral("Mark current word…"), QStringLiteral("B")},
+         {QStringLiteral("Go to selected bookmark"), {}},
+         {QStringLiteral("Remove selected bookmark"), {}},
+         {QStringLiteral("Go to last position"), {}}},
+        {{QStringLiteral("About Zelvo-Reader"), QStringLiteral("F1")}},
     };
     for (int m = 0; m < 3; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());
-        QStringList items;
-        for (QAction *item : menu->actions()) {
-            items << item->text();
-            EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
-        }
-        EXPECT_EQ(items, expected[m]);
+        std::vector<std::pair<QString, QString>> items;
+        for (QAction *item : menu->actions())
+            items.emplace_back(item->isSeparator() ? QStringLiteral("-") : item->text(),
+                               item->shortcut().toString(QKeySequence::PortableText));
+        EXPECT_EQ(items, expected[m]) << "menu " << m;
     }
+    EXPECT_EQ(w.findChild<QMenu *>(QStringLiteral("file_menu")), menus[0]->menu());
 }
 
 TEST_F(ShortcutTest, MenuBar_BookmarkItems_RunTheBookmarkCommands)

@@ -40,8 +40,6 @@ TEST(BookmarkElement, ConversionTable)
         {R"({"index": "five", "label": "a"})", std::nullopt},
         {R"({"index": [5], "label": "a"})", std::nullopt},
         {R"({"index": {}, "label": "a"})", std::nullopt},
-        {R"({"index": Infinity, "label": "a"})", std::nullopt},
-        {R"({"index": 1e400, "label": "a"})", std::nullopt},
         {R"({"index": 1e300, "label": "a"})", std::nullopt},
         {R"({"index": 12})", Bookmark{12, "Word 13"}},
         {R"({"index": 12, "label": ""})", Bookmark{12, "Word 13"}},
@@ -66,6 +64,10 @@ TEST(BookmarkElement, ConversionTable)
             EXPECT_EQ(*got, *c.bookmark) << c.element << " gave " << got->label;
         }
     }
+    // No file holds them, but a value built in memory may.
+    for (const double index :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(bookmark_from_element(Prefs{{"index", index}, {"label", "a"}}, 100));
 }
 
 TEST(BookmarkOrder, IndexThenLabelByCodePoint)

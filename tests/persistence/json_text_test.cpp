@@ -1,7 +1,5 @@
 #include "persistence/json_text.h"
 
-#include "prefs_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,10 +11,6 @@
 namespace zelvo {
 namespace {
 
-using test::read_file;
-using test::write_file;
-namespace fs = std::filesystem;
-
 std::string formatted(std::string_view text)
 {
     const std::optional<Prefs> value = parse_json_text(text);
@@ -25,7 +19,7 @@ std::string formatted(std::string_view text)
 
 // ---- reading ----
 
-TEST(JsonRead, RejectsWhatPythonRejects)
+TEST(JsonRead, RejectsWhatIsNotOneJsonValue)
 {
     const char *const texts[] = {
         "",
@@ -59,6 +53,15 @@ TEST(JsonRead, RejectsWhatPythonRejects)
         "\f{}",                 // form feed is no JSON white space
         "{} {}",
         "[1] x",
+        // Values the writer could not carry along unchanged.
+        "NaN",
+        "[Infinity]",
+        "-Infinity",
+        "1e400",
+        "{\"a\": -1e400}",
+        "\"\\ud800\"",
+        "\"\\udc00\\ud800x\"",
+        "\"\\ud800\\u0041\"",
     };
     for (const char *text : texts)
         EXPECT_EQ(parse_json_text(text), std::nullopt) << text;
@@ -85,26 +88,17 @@ TEST(JsonRead, NumbersAndLiterals)
     EXPECT_EQ(formatted("-0"), "0\n");
     EXPECT_EQ(formatted("-0.0"), "-0.0\n");
     EXPECT_EQ(formatted("1E5"), "100000.0\n");
-    EXPECT_EQ(formatted("1e400"), "Infinity\n");
-    EXPECT_EQ(formatted("-1e400"), "-Infinity\n");
     EXPECT_EQ(formatted("1e-400"), "0.0\n");
-    EXPECT_EQ(formatted("0.000000000000000000000000000001e-400"), "0.0\n");
-    EXPECT_EQ(formatted("100000000000000000000000e-30"), "1e-07\n");
     EXPECT_EQ(formatted("18446744073709551615"), "18446744073709551615\n");
     EXPECT_EQ(formatted("-9223372036854775808"), "-9223372036854775808\n");
-    // Beyond 64 bits an integer becomes a double (Python would keep every digit).
-    EXPECT_EQ(formatted("18446744073709551616"), "1.8446744073709552e+19\n");
-    EXPECT_EQ(formatted("[NaN, Infinity, -Infinity]"), "[\n  NaN,\n  Infinity,\n  -Infinity\n]\n");
-    EXPECT_TRUE(std::isnan(parse_json_text("NaN")->get<double>()));
+    // Beyond 64 bits an integer becomes a double.
+    EXPECT_EQ(parse_json_text("18446744073709551616")->get<double>(), 18446744073709551616.0);
+    EXPECT_EQ(formatted("[true, false, null]"), "[\n  true,\n  false,\n  null\n]\n");
 }
 
-TEST(JsonRead, SurrogateEscapes)
+TEST(JsonRead, SurrogatePairEscape_IsOneCharacter)
 {
     EXPECT_EQ(parse_json_text(R"("\ud83d\ude00")")->get<std::string>(), "\xF0\x9F\x98\x80");
-    // Lone surrogates are kept and written back as they came.
-    EXPECT_EQ(formatted(R"("\ud800")"), "\"\\ud800\"\n");
-    EXPECT_EQ(formatted(R"("\udc00\ud800x")"), "\"\\udc00\\ud800x\"\n");
-    EXPECT_EQ(formatted(R"("\ud800\u0041")"), "\"\\ud800A\"\n");
 }
 
 TEST(JsonRead, NestingLimit)
@@ -144,33 +138,16 @@ TEST(JsonWrite, Layout)
     EXPECT_EQ(format_json_text(Prefs::object()), "{}\n");
 }
 
-TEST(JsonWrite, FloatsAsPythonRepr)
+TEST(JsonWrite, Floats_ReadBackAsTheSameValue)
 {
-    const struct
-    {
-        double value;
-        const char *text;
-    } cases[] = {
-        {12.0, "12.0"},
-        {0.1, "0.1"},
-        {-2.5, "-2.5"},
-        {1e15, "1000000000000000.0"},
-        {1e16, "1e+16"},
-        {1.5e16, "1.5e+16"},
-        {123456789.125, "123456789.125"},
-        {0.0001, "0.0001"},
-        {0.00001, "1e-05"},
-        {1.5e-7, "1.5e-07"},
-        {1e100, "1e+100"},
-        {-0.0, "-0.0"},
-        {0.0, "0.0"},
-        {5e-324, "5e-324"},
-        {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {std::numeric_limits<double>::infinity(), "Infinity"},
-        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(format_json_text(Prefs(c.value)), std::string(c.text) + "\n") << c.text;
+    for (const double value : {12.0, 0.1, -2.5, 1e15, 1e16, 123456789.125, 0.00001, -0.0, 5e-324,
+                               1.7976931348623157e308}) {
+        const std::string text = format_json_text(Prefs(value));
+        const std::optional<Prefs> back = parse_json_text(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->get<double>(), value) << text;
+        EXPECT_EQ(std::signbit(back->get<double>()), std::signbit(value)) << text;
+    }
 }
 
 TEST(JsonWrite, StringEscapes)
@@ -194,7 +171,7 @@ TEST(JsonWrite, StringEscapes)
     EXPECT_EQ(format_json_text(Prefs{{"\xC3\xA9", 1}}), "{\n  \"\\u00e9\": 1\n}\n");
 }
 
-// ---- against Python 3's json module ----
+// ---- round trip ----
 
 class RandomJson
 {
@@ -318,99 +295,20 @@ private:
     bool m_small_numbers;
 };
 
-// Reads each in_{i}.json of a folder as UTF-8 text with Python 3's json module and writes
-// what json.dumps(indent=2, ensure_ascii=True) gives, plus a line feed, or ERROR.
-constexpr const char *PYTHON_REFERENCE = R"(import json, os, sys
-folder, count = sys.argv[1], int(sys.argv[2])
-for i in range(count):
-    try:
-        with open(os.path.join(folder, "in_%d.json" % i), encoding="utf-8") as f:
-            value = json.load(f)
-        text = json.dumps(value, indent=2, ensure_ascii=True) + "\n"
-    except Exception:
-        text = "ERROR"
-    with open(os.path.join(folder, "out_%d.json" % i), "wb") as f:
-        f.write(text.encode("ascii"))
-)";
-
-class JsonVsPython : public test::PrefsTest
+TEST(JsonRoundTrip, RandomValues_WrittenAndReadBackUnchanged)
 {
-protected:
-    /// Python's answer for each input text.
-    std::vector<std::string> python_answers(const std::vector<std::string> &inputs)
-    {
-        const fs::path folder = root / "python";
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            write_file(folder / ("in_" + std::to_string(i) + ".json"), inputs[i]);
-        write_file(root / "reference.py", PYTHON_REFERENCE);
-        EXPECT_TRUE(test::run_python(root / "reference.py",
-                                     {folder.string(), std::to_string(inputs.size())}));
-        std::vector<std::string> answers;
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            answers.push_back(read_file(folder / ("out_" + std::to_string(i) + ".json")));
-        return answers;
-    }
-};
-
-TEST_F(JsonVsPython, RandomValues_WrittenFormMatches)
-{
-    if (!test::python_available())
-        GTEST_SKIP() << "no Python 3";
     RandomJson random(20240611);
-    std::vector<Prefs> values;
-    std::vector<std::string> inputs;
-    for (int i = 0; i < 400; ++i) {
-        values.push_back(random.value(0));
-        inputs.push_back(values.back().dump()); // an independent writer's UTF-8 JSON
+    for (int i = 0; i < 2000; ++i) {
+        const Prefs value = random.value(0);
+        const std::string text = format_json_text(value);
+        ASSERT_EQ(text.back(), '\n');
+        for (const unsigned char c : text)
+            ASSERT_LT(c, 0x80) << "the written form is pure ASCII: " << text;
+        const std::optional<Prefs> back = parse_json_text(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, value) << text;
+        EXPECT_EQ(format_json_text(*back), text) << "a second save writes the same bytes";
     }
-    const std::vector<std::string> answers = python_answers(inputs);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string ours = format_json_text(values[i]);
-        ASSERT_EQ(ours, answers[i]) << "input: " << inputs[i];
-        EXPECT_EQ(parse_json_text(ours), values[i]) << "reads back: " << inputs[i];
-    }
-}
-
-TEST_F(JsonVsPython, DamagedTexts_ReadLikePython)
-{
-    if (!test::python_available())
-        GTEST_SKIP() << "no Python 3";
-    std::vector<std::string> inputs = {
-        R"({"a": "\ud800", "b": "\udc00\ud83d\ude00", "c": "\ud83d\u0041"})",
-        R"([NaN, Infinity, -Infinity, 1e400, -1e400, 1e-400, -0, -0.0, 1E+2])",
-        R"({"a": 1, "b": 2, "a": {"x": 1, "x": [2]}})",
-        "\xEF\xBB\xBF{}",
-        " \t\r\n{\"a\" \r\n:\t1 }\r\n",
-        "\"\x7f\"",
-        "{\"a\":\"\\/\"}",
-    };
-    RandomJson random(77, true);
-    std::mt19937 rng(99);
-    const std::string alphabet = " ,:{}[]\"\\0123456789eE.-+nultrfaNIy\t\n\r\x80\xC3\xA9\xFF";
-    for (int i = 0; i < 600; ++i) {
-        std::string text = i % 2 ? format_json_text(random.value(0)) : random.value(0).dump();
-        for (int n = 1 + int(rng() % 3); n > 0 && !text.empty(); --n) {
-            const std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0:
-                text.erase(at, 1);
-                break;
-            case 1:
-                text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-                break;
-            default:
-                text[at] = alphabet[rng() % alphabet.size()];
-            }
-        }
-        inputs.push_back(text);
-    }
-    const std::vector<std::string> answers = python_answers(inputs);
-    int accepted = 0;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        EXPECT_EQ(formatted(inputs[i]), answers[i]) << "input: " << inputs[i];
-        accepted += answers[i] != "ERROR";
-    }
-    EXPECT_GT(accepted, 50) << "the damaged texts should not all be rejected";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "persistence/bookmarks.h"
 #include "prefs_test_support.h"
+#include "tests/support/without_file_override.h"
 
 #include <gtest/gtest.h>
 
@@ -282,11 +283,13 @@ TEST_F(PrefsTest, Save_FileThatCannotBeKept_SaveAbandoned)
 
 TEST_F(PrefsTest, Save_UnreadableFile_SaveAbandoned)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     write_file(prefs_file(), "{\"context_lines\": 7}");
     fs::permissions(prefs_file(), fs::perms::none);
-    save_prefs({{"context_lines", 4}});
+    // Where permissions count, also when the tests run as root.
+    ASSERT_TRUE(test::without_file_override([] {
+        save_prefs({{"context_lines", 4}});
+        return true;
+    }));
     fs::permissions(prefs_file(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(read_file(prefs_file()), "{\"context_lines\": 7}");
     EXPECT_EQ(folder_names(prefs_folder()), std::vector<std::string>{"preferences.json"});

@@ -1,5 +1,6 @@
 #include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/without_file_override.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <unistd.h>
 
@@ -157,13 +159,18 @@ TEST_F(ReadTextFile, Folder_FailsWithTheSystemsMessage)
 
 TEST_F(ReadTextFile, DeniedAccess_FailsWithTheSystemsMessage)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may read any file, so access cannot be denied here";
     const QString path = write(QStringLiteral("private.txt"), "secret");
     ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
-    const LoadResult r = read_text_file(path);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error.toStdString(), failure(path, EACCES));
+    const std::string expected = failure(path, EACCES);
+    // Run where permissions count, also when the tests run as root.
+    EXPECT_TRUE(test::without_file_override([&] {
+        const LoadResult r = read_text_file(path);
+        const bool ok = !r.ok() && r.error.toStdString() == expected;
+        if (!ok)
+            std::fprintf(stderr, "got: %s\n", qPrintable(r.error));
+        return ok;
+    })) << "expected the message: "
+        << expected;
 }
 
 #ifdef __linux__

@@ -1,0 +1,34 @@
+#pragma once
+
+// Which loader a file or address given from outside (the command line, a drop, the one
+// open dialog) goes to.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace zelvo {
+
+/// Whether bytes begin with the PDF signature "%PDF-".
+bool has_pdf_signature(QByteArrayView head) noexcept;
+
+/// Whether the file at path begins with the PDF signature. False when it cannot be read: the
+/// text loader then says why.
+bool file_has_pdf_signature(const QString &path);
+
+/// A source named from outside: a web address for the web loader, or a local file.
+struct SourceRef
+{
+    enum class Kind {
+        Url,
+        File,
+    };
+    Kind kind;
+    QString where;
+};
+
+/// What a command-line argument names. "file:" URLs (as desktops pass them) name the local
+/// file, percent escapes decoded; any other text that starts with a scheme and "://" is a web
+/// address, left to the web loader to accept or refuse; everything else is a local path.
+SourceRef source_for_argument(const QString &argument);
+
+} // namespace zelvo

@@ -1,0 +1,252 @@
+// The real program under a private Xvfb server, started with a file or address as a desktop's
+// "Open with" starts it. What it loaded is read back from outside: End goes to the last word
+// and b bookmarks it, which stores the word's position under the text's fingerprint.
+#include "../support/xvfb_display.h"
+
+#include "core/tokenizer.h"
+#include "persistence/prefs_store.h"
+#include "sources/loaders.h"
+#include "test_server.h"
+#include "tools/make_test_pdf.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int STEP_TIMEOUT_MS = 10000;
+/// A loaded machine may take a while to start the program and show its first window.
+constexpr int START_TIMEOUT_MS = 30000;
+
+using zelvo::test::Display;
+using zelvo::test::stop;
+
+QProcessEnvironment environment_for(const QString &display, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+/// Runs xdotool to its end; its standard output, or no value when it failed or timed out.
+std::optional<QByteArray> xdotool(const QStringList &arguments, const QProcessEnvironment &env)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(STEP_TIMEOUT_MS)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+/// The id of a visible window titled exactly title, waiting for it up to timeout_ms.
+std::optional<QByteArray> find_window(const QString &title, const QProcessEnvironment &env,
+                                      int timeout_ms = STEP_TIMEOUT_MS)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    do {
+        const auto found =
+            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')},
+                    env);
+        if (found && !found->trimmed().isEmpty())
+            return found->trimmed().split('\n').front();
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+/// Focuses window and types keys into it (xdotool key names).
+bool keys(const QByteArray &window, const QStringList &names, const QProcessEnvironment &env)
+{
+    if (!xdotool(
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)},
+            env))
+        return false;
+    return xdotool(
+               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} +
+                   names,
+               env)
+        .has_value();
+}
+
+/// One bookmark as the program stored it.
+struct Stored
+{
+    std::string doc_fp;
+    long long index = -1;
+};
+
+std::optional<Stored> stored_bookmark(const QString &home)
+{
+    QFile file(home + QStringLiteral("/config/zelvo-reader/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const zelvo::Prefs prefs = zelvo::Prefs::parse(file.readAll().toStdString(), nullptr, false);
+    if (!prefs.is_object() || !prefs.contains("doc_bookmarks"))
+        return std::nullopt;
+    for (const auto &[fp, list] : prefs["doc_bookmarks"].items())
+        if (list.is_array() && !list.empty() && list[0].contains("index"))
+            return Stored{fp, list[0]["index"].get<long long>()};
+    return std::nullopt;
+}
+
+class OpenWith : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << "needs Xvfb and xdotool (tools/setup.sh installs them)";
+        ASSERT_TRUE(home.isValid());
+        display = std::make_unique<Display>(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        ASSERT_FALSE(display->name().isEmpty()) << "Xvfb did not report its display";
+        env = environment_for(display->name(), home.path());
+    }
+
+    void TearDown() override { stop(program); }
+
+    /// Starts the program with arguments and waits for its main window.
+    QByteArray start(const QStringList &arguments)
+    {
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ZELVO_READER_PATH), arguments);
+        EXPECT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS));
+        const auto window = find_window(QStringLiteral("Zelvo-Reader"), env, START_TIMEOUT_MS);
+        EXPECT_TRUE(window.has_value())
+            << "no visible window named Zelvo-Reader; the program is "
+            << (program.state() == QProcess::Running ? "running" : "not running")
+            << ", its errors: " << program.readAllStandardError().toStdString();
+        return window.value_or(QByteArray());
+    }
+
+    /// Goes to the last word and bookmarks it with the suggested label; what was stored.
+    std::optional<Stored> bookmark_last_word(const QByteArray &window)
+    {
+        if (!keys(window, {QStringLiteral("End"), QStringLiteral("b")}, env))
+            return std::nullopt;
+        const auto prompt = find_window(QStringLiteral("Bookmark"), env);
+        if (!prompt)
+            return std::nullopt; // nothing prepared: "Bookmarks" says so instead
+        if (!keys(*prompt, {QStringLiteral("Return")}, env))
+            return std::nullopt;
+        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
+        std::optional<Stored> stored;
+        while (!(stored = stored_bookmark(home.path())) && !deadline.hasExpired())
+            QThread::msleep(100);
+        return stored;
+    }
+
+    /// Expects the program to have prepared exactly text.
+    void expect_prepared(const QByteArray &window, const QString &text)
+    {
+        const auto stored = bookmark_last_word(window);
+        ASSERT_TRUE(stored.has_value()) << "no bookmark was stored: nothing prepared?";
+        EXPECT_EQ(stored->doc_fp, zelvo::_doc_text_fingerprint(text).toStdString());
+        EXPECT_EQ(stored->index, zelvo::tokenize(text).size() - 1);
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << "the program writes nothing";
+    }
+
+    QString write_file(const QString &name, const std::string &bytes)
+    {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), qsizetype(bytes.size()));
+        return file.fileName();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<Display> display;
+    QProcessEnvironment env;
+    QProcess program;
+};
+
+TEST_F(OpenWith, PdfPath_IsLoadedAndPrepared)
+{
+    const QString path = write_file(
+        QStringLiteral("paper.pdf"),
+        zelvo::test_pdf::make_test_pdf({{{"Opened from a file manager."}}, {{"Second page."}}}));
+    const zelvo::LoadResult expected = zelvo::load_pdf(path);
+    ASSERT_TRUE(expected.ok());
+    expect_prepared(start({path}), *expected.text);
+}
+
+TEST_F(OpenWith, TextFileUrl_AsDesktopsPassIt_IsLoadedAndPrepared)
+{
+    const QString path = write_file(QStringLiteral("my notes.txt"), "Plain notes.\r\nTwo lines.");
+    expect_prepared(start({QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}),
+                    QStringLiteral("Plain notes.\nTwo lines."));
+}
+
+TEST_F(OpenWith, WebAddress_IsFetchedAndPrepared)
+{
+    zelvo::test::TestServer server(std::make_unique<httplib::Server>());
+    const char page[] = "<html><body><p>Words from a loopback page.</p></body></html>";
+    server.server().Get("/page", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content(page, "text/html");
+    });
+    server.start();
+    const zelvo::LoadResult expected = zelvo::html_to_text(QByteArrayView(page));
+    ASSERT_TRUE(expected.ok());
+    expect_prepared(start({QString::fromStdString(server.url("/page"))}), *expected.text);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(OpenWith, MissingFileOrTwoArguments_ErrorBoxAndTheWindowStays)
+{
+    const QString missing = home.filePath(QStringLiteral("gone.txt"));
+    const struct
+    {
+        QStringList arguments;
+        QString box;
+    } cases[] = {
+        {{missing}, QStringLiteral("Text file")},
+        {{missing, home.filePath(QStringLiteral("other.pdf"))}, QStringLiteral("Open")},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.arguments.join(QLatin1Char(' ')).toStdString();
+        start(c.arguments);
+        const auto box = find_window(c.box, env, START_TIMEOUT_MS);
+        ASSERT_TRUE(box.has_value())
+            << "no error box titled " << c.box.toStdString() << ": " << what;
+        ASSERT_TRUE(keys(*box, {QStringLiteral("Return")}, env));
+        QDeadlineTimer deadline(STEP_TIMEOUT_MS);
+        while (find_window(c.box, env, 0) && !deadline.hasExpired())
+            QThread::msleep(100);
+        EXPECT_FALSE(find_window(c.box, env, 0)) << "the box was closed: " << what;
+        EXPECT_EQ(program.state(), QProcess::Running) << "no exit, silent or not: " << what;
+        EXPECT_TRUE(find_window(QStringLiteral("Zelvo-Reader"), env, 0).has_value()) << what;
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << "the program writes nothing";
+        stop(program);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
