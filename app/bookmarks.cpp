@@ -15,6 +15,9 @@ namespace zelvo {
 namespace {
 
 const QString BOOKMARKS_TITLE = QStringLiteral("Bookmarks");
+// Appended to the status of a bookmark change that could not be saved.
+const QString NOT_SAVED =
+    QStringLiteral(", but not saved: the preferences file could not be read.");
 
 } // namespace
 
@@ -33,12 +36,17 @@ std::optional<std::size_t> RSVPApp::_selected_bookmark_row() const
     return std::size_t(selected.front().row());
 }
 
-void RSVPApp::_save_doc_bookmarks()
+bool RSVPApp::_save_doc_bookmarks()
 {
     if (_doc_fp.isEmpty())
-        return;
-    save_prefs(Prefs{{"doc_bookmarks",
-                      doc_bookmarks_with(_load_prefs_dict(), _doc_fp.toStdString(), _bookmarks)}});
+        return true;
+    // Built from the file as it is read for this save: a file that exists but gives no
+    // object (half-written by another instance, an I/O error) is not replaced, for the
+    // bookmarks of every other document would go with it.
+    const std::string doc_fp = _doc_fp.toStdString();
+    return save_prefs_from_current([&](const Prefs &current) {
+        return Prefs{{"doc_bookmarks", doc_bookmarks_with(current, doc_fp, _bookmarks)}};
+    });
 }
 
 void RSVPApp::_bookmark_add_dialog()
@@ -61,9 +69,9 @@ void RSVPApp::_bookmark_add_dialog()
     const QString label = QString::fromStdString(bookmark.label);
     _bookmarks.push_back(std::move(bookmark));
     sort_bookmarks(_bookmarks);
-    _save_doc_bookmarks();
+    const bool saved = _save_doc_bookmarks();
     _refresh_bookmark_list();
-    _set_status(QStringLiteral("Bookmark added: %1").arg(label));
+    _set_status(QStringLiteral("Bookmark added: %1").arg(label) + (saved ? QString() : NOT_SAVED));
 }
 
 void RSVPApp::_bookmark_go_selected()
@@ -104,9 +112,10 @@ void RSVPApp::_bookmark_remove_selected()
     const QString label = QString::fromStdString(ordered[*row].label);
     ordered.erase(ordered.begin() + std::ptrdiff_t(*row));
     _bookmarks = std::move(ordered);
-    _save_doc_bookmarks();
+    const bool saved = _save_doc_bookmarks();
     _refresh_bookmark_list();
-    _set_status(QStringLiteral("Removed bookmark: %1").arg(label));
+    _set_status(QStringLiteral("Removed bookmark: %1").arg(label) +
+                (saved ? QString() : NOT_SAVED));
 }
 
 } // namespace zelvo

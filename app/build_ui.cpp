@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace zelvo {
@@ -121,6 +122,11 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     text_in->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_in->setWordWrapMode(QTextOption::WordWrap);
     text_in->setFocusPolicy(Qt::StrongFocus);
+    // Any change but the program's own makes the area's text the one to prepare again.
+    connect(text_in->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!_writing_paste_text)
+            _loaded_text.reset();
+    });
     // 6 lines high; down to 3 when the window is too low for everything.
     set_rows_high(text_in, 3, 6, QFontMetrics(text_in->font()).lineSpacing(),
                   2 * int(text_in->document()->documentMargin()) + 2 * text_in->frameWidth());

@@ -6,6 +6,7 @@
 #include "sources/loaders.h"
 #include "sources/open_source.h"
 #include "ui/dialogs.h"
+#include "ui/paste_view.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 
 #include <exception>
+#include <new>
+#include <utility>
 
 namespace zelvo {
 
@@ -26,17 +29,6 @@ void redraw_now(QWidget *window)
     QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
-// The web and PDF loaders report every failure in the box, also one that is not theirs (such as
-// running out of memory for a huge document).
-template<typename Load> LoadResult catching_everything(Load load)
-{
-    try {
-        return load();
-    } catch (const std::exception &failure) {
-        return LoadResult::failure(QString::fromLocal8Bit(failure.what()));
-    }
-}
-
 } // namespace
 
 void RSVPApp::_show_status_now(const QString &msg)
@@ -47,7 +39,47 @@ void RSVPApp::_show_status_now(const QString &msg)
 
 void RSVPApp::_replace_paste_text(const QString &text)
 {
-    text_in->setPlainText(text);
+    const QString view = paste_area_view(text);
+    {
+        const FlagGuard writing(_writing_paste_text);
+        text_in->setPlainText(view);
+    }
+    _loaded_text = text;
+}
+
+bool RSVPApp::_finish_load(const QString &title, const QString &failed_status,
+                           const char *out_of_memory, const std::function<LoadResult()> &load)
+{
+    // What can run out of memory on a giant text happens here, before anything changes:
+    // reading, converting, the fingerprint and the word list. (The paste area shows at most
+    // a few megabytes of it.)
+    QString error;
+    std::optional<QString> text;
+    QString doc_fp;
+    WordList words;
+    try {
+        LoadResult result = load();
+        if (result.ok()) {
+            doc_fp = _doc_text_fingerprint(*result.text);
+            words = tokenize(*result.text);
+            text = std::move(result.text);
+        } else {
+            error = result.error;
+        }
+    } catch (const std::bad_alloc &) {
+        error = QString::fromLatin1(out_of_memory);
+    } catch (const std::exception &failure) {
+        // Not the loaders' own (they report theirs as messages), but shown all the same.
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    if (!text) {
+        _dialogs->error(this, title, error);
+        _set_status(failed_status);
+        return false;
+    }
+    _replace_paste_text(*text);
+    _prepare_document(std::move(doc_fp), std::move(words));
+    return true;
 }
 
 void RSVPApp::_load_url()
@@ -60,15 +92,9 @@ void RSVPApp::_load_url()
     }
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Loading URL…"));
-    const LoadResult result = catching_everything([&] { return load_url(url); });
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("Load URL"), result.error);
-        _set_status(QStringLiteral("URL load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
-    _remember_source(SourceKind::url, url);
+    if (_finish_load(QStringLiteral("Load URL"), QStringLiteral("URL load failed."),
+                     PAGE_OUT_OF_MEMORY_MESSAGE, [&] { return load_url(url); }))
+        _remember_source(SourceKind::url, url);
 }
 
 void RSVPApp::_load_pdf()
@@ -84,15 +110,9 @@ void RSVPApp::_load_pdf_path(const QString &path)
 {
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading PDF…"));
-    const LoadResult result = catching_everything([&] { return load_pdf(path); });
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("PDF"), result.error);
-        _set_status(QStringLiteral("PDF load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
-    _remember_source(SourceKind::pdf, path);
+    if (_finish_load(QStringLiteral("PDF"), QStringLiteral("PDF load failed."),
+                     PDF_OUT_OF_MEMORY_MESSAGE, [&] { return load_pdf(path); }))
+        _remember_source(SourceKind::pdf, path);
 }
 
 void RSVPApp::_load_text_file()
@@ -109,15 +129,9 @@ void RSVPApp::_load_text_path(const QString &path)
 {
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading text file…"));
-    const LoadResult result = read_text_file(path);
-    if (!result.ok()) {
-        _dialogs->error(this, QStringLiteral("Text file"), result.error);
-        _set_status(QStringLiteral("Text file load failed."));
-        return;
-    }
-    _replace_paste_text(*result.text);
-    _prepare();
-    _remember_source(SourceKind::text, path);
+    if (_finish_load(QStringLiteral("Text file"), QStringLiteral("Text file load failed."),
+                     TEXT_OUT_OF_MEMORY_MESSAGE, [&] { return read_text_file(path); }))
+        _remember_source(SourceKind::text, path);
 }
 
 void RSVPApp::_open_file()

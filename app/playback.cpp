@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelvo {
 
@@ -34,10 +35,19 @@ QString paste_area_text(const QPlainTextEdit &area)
 void RSVPApp::_prepare()
 {
     _pause();
+    // The loaded text itself while the user has not edited it: the area cannot hold some of
+    // its characters (a carriage return, U+2029, U+FDD0, U+FDD1 become paragraph breaks) and
+    // shows only the start of a giant text.
+    const QString text = _loaded_text ? *_loaded_text : paste_area_text(*text_in);
+    _prepare_document(_doc_text_fingerprint(text), tokenize(text));
+}
+
+void RSVPApp::_prepare_document(QString doc_fp, WordList words)
+{
+    _pause();
     _save_doc_position(); // the text being replaced keeps its place
-    const QString text = paste_area_text(*text_in);
-    _doc_fp = _doc_text_fingerprint(text);
-    _words = tokenize(text);
+    _doc_fp = std::move(doc_fp);
+    _words = std::move(words);
     _index = 0;
     _pace_counts = count_pace_classes(_words);
     _load_doc_position();

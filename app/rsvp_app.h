@@ -5,6 +5,7 @@
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
 #include "persistence/reading_places.h"
+#include "sources/loaders.h"
 #include "ui/about_picture.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +103,9 @@ public:
 
     // --- reader state and playback ---
     void _prepare();
+    /// Prepare's second half, for a text whose fingerprint and words are made: pauses, takes
+    /// them as the new document, loads its bookmarks and shows its first word.
+    void _prepare_document(QString doc_fp, WordList words);
     void _play();
     void _pause();
     void _toggle_play();
@@ -155,7 +160,8 @@ public:
     //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
-    void _save_doc_bookmarks();
+    /// False when the change was not saved because the preferences file could not be read.
+    bool _save_doc_bookmarks();
     std::vector<Bookmark> _ordered_bookmarks() const;
     void _bookmark_add_dialog();
     void _bookmark_go_selected();
@@ -256,6 +262,9 @@ public:
     QString _doc_fp;
     bool _progress_suppress = false;
     std::vector<Bookmark> _bookmarks;
+    /// The text a loader put into the paste area, exactly as loaded, until the user edits the
+    /// area; Prepare reads it instead of the area (see _prepare).
+    std::optional<QString> _loaded_text;
 
     // --- window geometry, restored and tracked with the geometry rules ---
     std::optional<std::string> _saved_geometry;
@@ -332,8 +341,16 @@ private:
     void _arm_tick();
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
-    /// Replaces the paste area's whole content with text.
+    /// Replaces the paste area's whole content with what it shows of a loaded text, and keeps
+    /// the text itself for Prepare.
     void _replace_paste_text(const QString &text);
+    /// Runs a loader and hands its text to the paste area and to Prepare, or shows its failure
+    /// (running out of memory anywhere on the way included) in an error box titled title,
+    /// then sets failed_status. Nothing changes on failure. Whether the text was prepared.
+    bool _finish_load(const QString &title, const QString &failed_status, const char *out_of_memory,
+                      const std::function<LoadResult()> &load);
+    /// Set while the program itself writes the paste area, whose edits drop _loaded_text.
+    bool _writing_paste_text = false;
     /// The row selected in the bookmark list, if any.
     std::optional<std::size_t> _selected_bookmark_row() const;
 

@@ -1,8 +1,11 @@
 #include "persistence/atomic_file.h"
 
+#include "sources/limits.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 #include <fcntl.h>
@@ -61,11 +64,14 @@ enum class Created { written, name_taken, failed };
 // that could not be written whole is removed again.
 Created create_and_write(const fs::path &path, std::string_view bytes, const mode_t *mode)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // With a mode to take, the file starts private, so that its content is never readable by
+    // more users than the mode allows, not even for a moment.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
     if (fd < 0)
         return errno == EEXIST ? Created::name_taken : Created::failed;
     if (mode)
-        ::fchmod(fd, *mode); // cosmetic: a failure here loses nothing
+        ::fchmod(fd, *mode); // a failure leaves the file private: nothing is lost
     bool ok = write_all(fd, bytes) && flush_to_disk(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
@@ -86,29 +92,54 @@ std::string temporary_suffix()
 FileContent read_whole_file(const fs::path &path)
 {
     FileContent content;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    // The kind is checked before opening: merely opening a named pipe for reading waits for a
+    // writer, and opening some devices acts on them.
+    if (::stat(path.c_str(), &info) != 0) {
+        content.state = (errno == ENOENT || errno == ENOTDIR) ? FileContent::State::absent
+                                                              : FileContent::State::unreadable;
+        return content;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        content.state = FileContent::State::other_kind;
+        return content;
+    }
+    // O_NONBLOCK: should a named pipe have taken the file's place meanwhile, open() returns.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         content.state = (errno == ENOENT || errno == ENOTDIR) ? FileContent::State::absent
                                                               : FileContent::State::unreadable;
         return content;
     }
     content.state = FileContent::State::read;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        content.bytes.reserve(std::size_t(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            content.state = FileContent::State::unreadable; // a directory, an I/O error
-            content.bytes.clear();
-            break;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        content.state = FileContent::State::other_kind;
+    } else if (info.st_size > MAX_INPUT_BYTES) {
+        content.state = FileContent::State::unreadable;
+    } else {
+        if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (info.st_size > 0)
+            content.bytes.reserve(std::size_t(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                content.state = FileContent::State::unreadable; // an I/O error
+                content.bytes.clear();
+                break;
+            }
+            if (std::int64_t(content.bytes.size()) + got > MAX_INPUT_BYTES) {
+                content.state = FileContent::State::unreadable; // it grows without end
+                content.bytes.clear();
+                break;
+            }
+            content.bytes.append(buffer, std::size_t(got));
         }
-        content.bytes.append(buffer, std::size_t(got));
     }
     ::close(fd);
     return content;
@@ -126,6 +157,10 @@ bool write_file_atomically(const fs::path &target_path, std::string_view bytes)
     }
     struct stat info;
     const bool existed = ::stat(target.c_str(), &info) == 0;
+    // A device or a named pipe in the file's place (a link to /dev/null switches saving off)
+    // is left alone: renaming over it would replace the device itself.
+    if (existed && !S_ISREG(info.st_mode))
+        return false;
     const mode_t mode = existed ? mode_t(info.st_mode & 07777) : 0;
 
     const fs::path folder = folder_of(target);
@@ -155,10 +190,13 @@ std::optional<fs::path> keep_backup_copy(const fs::path &target, std::string_vie
     if (::gmtime_r(&now, &utc))
         std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = target.filename().string() + ".unreadable-" + stamp;
+    struct stat info;
+    const bool existed = ::stat(target.c_str(), &info) == 0;
+    const mode_t mode = mode_t(info.st_mode & 0777);
     for (int n = 1; n <= 1000; ++n) {
         const fs::path backup =
             folder_of(target) / (n == 1 ? base : base + "-" + std::to_string(n));
-        const Created created = create_and_write(backup, bytes, nullptr);
+        const Created created = create_and_write(backup, bytes, existed ? &mode : nullptr);
         if (created == Created::written) {
             flush_directory(folder_of(target));
             return backup;

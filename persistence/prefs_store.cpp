@@ -100,32 +100,59 @@ Prefs _load_prefs_dict()
     return Prefs::object();
 }
 
-void save_prefs(const Prefs &updates)
+namespace {
+
+enum class SaveOutcome { saved_or_dropped, unknown_content };
+
+/// The one save: reads the file fresh, lets make_updates compute the keys to set from what
+/// it holds, merges them and writes. A file whose content is unknown is kept as a backup copy
+/// before it is replaced, or, when strict, left alone.
+SaveOutcome save_merged(const std::function<Prefs(const Prefs &current)> &make_updates, bool strict)
 {
-    if (!updates.is_object())
-        return;
     try {
         const fs::path path = prefs_path();
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
         if (error)
-            return;
+            return SaveOutcome::saved_or_dropped;
         const FileContent content = read_whole_file(path);
+        if (content.state == FileContent::State::other_kind)
+            return SaveOutcome::saved_or_dropped; // saving is switched off, or impossible
         if (content.state == FileContent::State::unreadable)
-            return; // it could be neither merged nor kept
+            return SaveOutcome::unknown_content; // it could be neither merged nor kept
         Prefs data = Prefs::object();
         if (content.state == FileContent::State::read) {
             std::optional<Prefs> value = parse_json_text(content.bytes);
             if (value && value->is_object())
                 data = std::move(*value);
+            else if (strict)
+                return SaveOutcome::unknown_content;
             else if (!content.bytes.empty() && !keep_backup_copy(path, content.bytes))
-                return; // replacing a file we could not read would lose whatever it held
+                return SaveOutcome::saved_or_dropped; // replacing it would lose what it held
         }
+        const Prefs updates = make_updates(data);
+        if (!updates.is_object())
+            return SaveOutcome::saved_or_dropped;
         for (const auto &[key, value] : updates.get_ref<const Prefs::object_t &>())
             data[key] = value;
         write_file_atomically(path, format_json_text(data));
     } catch (...) { // out of memory, or a path the file system library cannot take
     }
+    return SaveOutcome::saved_or_dropped;
+}
+
+} // namespace
+
+void save_prefs(const Prefs &updates)
+{
+    if (!updates.is_object())
+        return;
+    save_merged([&](const Prefs &) { return updates; }, false);
+}
+
+bool save_prefs_from_current(const std::function<Prefs(const Prefs &current)> &make_updates)
+{
+    return save_merged(make_updates, true) == SaveOutcome::saved_or_dropped;
 }
 
 std::optional<long long> json_whole_number(const Prefs &value)

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -39,12 +40,21 @@ void _migrate_legacy_prefs(const std::filesystem::path &target);
 /// The preferences file's path, after the one-time legacy copy.
 std::filesystem::path prefs_path();
 
-/// The file's top-level object; an empty object when there is nothing usable. Never fails.
+/// The file's top-level object; an empty object when there is nothing usable. Never fails. A
+/// preferences file that is no regular file (a link to /dev/null, a named pipe) reads as absent.
 Prefs _load_prefs_dict();
 
 /// Merges the top-level keys of updates (an object) into the file. Never reports a failure,
-/// never leaves a torn file, and keeps a copy of an unreadable file before replacing it.
+/// never leaves a torn file, keeps a copy of an unreadable file before replacing it, and never
+/// replaces what is no regular file (a link to a device, a named pipe).
 void save_prefs(const Prefs &updates);
+
+/// Like save_prefs, for updates made from the file's content: make_updates gets the top-level
+/// object read fresh (empty when there is no file) and gives the keys to set. When the file
+/// exists but does not read as an object (half-written by another program, an I/O error, not
+/// JSON, another top-level value), its content is unknown and nothing made from it may replace
+/// it: nothing is written and the answer is false. True otherwise, a failed write included.
+bool save_prefs_from_current(const std::function<Prefs(const Prefs &current)> &make_updates);
 
 /// A stored value as a whole number: a number cut toward zero, true 1, false 0, a string that
 /// spells a whole decimal number. No value for anything else (null, containers, other strings,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvo {
 namespace {
@@ -55,6 +56,67 @@ bool starts_with_byte_order_mark(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") ||
            bytes.startsWith("\xFF\xFE");
+}
+
+/// How far a page's declaration of its encoding is looked for.
+constexpr qsizetype DECLARATION_SCAN_BYTES = 64 * 1024;
+
+bool is_html_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+/// Where needle (lower case) starts in hay from position from on, without regard to ASCII case.
+qsizetype find_folded(QByteArrayView hay, std::string_view needle, qsizetype from)
+{
+    for (qsizetype i = from; i + qsizetype(needle.size()) <= hay.size(); ++i) {
+        qsizetype k = 0;
+        while (k < qsizetype(needle.size()) && ascii_lower(hay[i + k]) == needle[std::size_t(k)])
+            ++k;
+        if (k == qsizetype(needle.size()))
+            return i;
+    }
+    return -1;
+}
+
+/// The charset that a meta element declares, either as <meta charset="..."> or in the content
+/// of <meta http-equiv="Content-Type" content="text/html; charset=...">: the first one within
+/// the page's first 64 KiB. Empty when there is none.
+std::string declared_charset(QByteArrayView html)
+{
+    const QByteArrayView head = html.first(std::min(html.size(), DECLARATION_SCAN_BYTES));
+    for (qsizetype at = find_folded(head, "<meta", 0); at >= 0;
+         at = find_folded(head, "<meta", at + 5)) {
+        qsizetype end = head.indexOf('>', at);
+        if (end < 0)
+            end = head.size();
+        const QByteArrayView tag = head.sliced(at, end - at);
+        for (qsizetype c = find_folded(tag, "charset", 0); c >= 0;
+             c = find_folded(tag, "charset", c + 7)) {
+            qsizetype i = c + 7;
+            while (i < tag.size() && is_html_space(tag[i]))
+                ++i;
+            if (i >= tag.size() || tag[i] != '=')
+                continue;
+            ++i;
+            while (i < tag.size() && is_html_space(tag[i]))
+                ++i;
+            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\''))
+                ++i;
+            const qsizetype first = i;
+            while (i < tag.size() && !is_html_space(tag[i]) && tag[i] != '"' && tag[i] != '\'' &&
+                   tag[i] != ';' && tag[i] != '/')
+                ++i;
+            if (i > first)
+                return std::string(tag.sliced(first, i - first).toByteArray().toStdString());
+        }
+    }
+    return {};
 }
 
 /// True when the bytes hold something beyond ASCII and all of them are well-formed UTF-8.
@@ -177,14 +239,20 @@ LoadResult html_to_text(QByteArrayView html)
     const std::unique_ptr<htmlParserCtxt, ContextDeleter> context(htmlNewParserCtxt());
     if (!context || !context->sax)
         return LoadResult::failure(QStringLiteral("Out of memory while reading the page."));
-    // The encoding is found from the bytes. Bytes beyond ASCII that are all well-formed UTF-8
-    // are UTF-8: text in a legacy encoding practically never forms such sequences, and the
-    // parser alone would read them as Latin-1 when no meta tag precedes the first of them.
-    // Otherwise the parser finds the encoding from a byte-order mark or a meta tag, and
-    // falls back to Latin-1.
-    const bool utf8 = !starts_with_byte_order_mark(html) && is_utf8_beyond_ascii(html);
+    // The encoding is found from the bytes. A page that declares one is read in it: a
+    // byte-order mark the parser finds itself; a meta charset is handed to it, so that it
+    // holds from the first byte (the parser would switch only on meeting the tag, and would
+    // read non-ASCII bytes of a title above it otherwise). A page that declares nothing and
+    // whose bytes beyond ASCII are all well-formed UTF-8 is UTF-8: text in a legacy encoding
+    // practically never forms such sequences. Otherwise the parser falls back to Latin-1.
+    std::string encoding;
+    if (!starts_with_byte_order_mark(html)) {
+        encoding = declared_charset(html);
+        if (encoding.empty() && is_utf8_beyond_ascii(html))
+            encoding = "UTF-8";
+    }
     const std::optional<std::string> text =
-        parse_text(context.get(), html, utf8 ? "UTF-8" : nullptr);
+        parse_text(context.get(), html, encoding.empty() ? nullptr : encoding.c_str());
     if (!text) {
         const xmlError *error = xmlCtxtGetLastError(context.get());
         const QString message =

@@ -4,6 +4,8 @@
 // file into plain text for the paste area. None of them touches a widget; each blocks until
 // it is done and reports a failure as a message that can be shown to the user as it stands.
 
+#include "sources/limits.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -27,6 +29,13 @@ inline constexpr std::chrono::milliseconds URL_TIMEOUT = std::chrono::seconds(30
 inline constexpr char URL_REJECTED_MESSAGE[] =
     "Please enter a full URL starting with http:// or https://";
 
+/// The messages for running out of memory while loading, one for each kind of source.
+inline constexpr char PAGE_OUT_OF_MEMORY_MESSAGE[] =
+    "There is not enough memory to load this page.";
+inline constexpr char PDF_OUT_OF_MEMORY_MESSAGE[] = "There is not enough memory to read this PDF.";
+inline constexpr char TEXT_OUT_OF_MEMORY_MESSAGE[] =
+    "There is not enough memory to read this text file.";
+
 /// What a loader gives: the text, or else a readable message that says why there is none.
 struct LoadResult
 {
@@ -44,26 +53,32 @@ struct LoadResult
 /// and https are ever fetched, redirects included; the server's certificate is verified, and
 /// an error status (4xx, 5xx) is a failure with libcurl's description of it. The body is read
 /// as a PDF when the Content-Type contains "pdf" or the address (as given) ends in ".pdf",
-/// both without regard to case, and as HTML otherwise.
+/// both without regard to case, and as HTML otherwise. A body of more than MAX_INPUT_BYTES, as
+/// it arrives or once decompressed, is a failure; the fetch stops as soon as it goes beyond.
 LoadResult load_url(const QString &url, std::chrono::milliseconds timeout = URL_TIMEOUT);
 
-/// The readable text of an HTML document given as its raw bytes, whose encoding is found from
-/// the bytes themselves: every text piece outside script, style and noscript elements, the
-/// title included, in document order, stripped, empty ones dropped, joined by line feeds.
+/// The readable text of an HTML document given as its raw bytes. The encoding that the page
+/// declares (a byte-order mark, or a meta charset in its first 64 KiB) is used; a page that
+/// declares none is UTF-8 when its bytes are, and otherwise left to the parser. Every text piece
+/// outside script, style and noscript elements, the title included, in document order, stripped,
+/// empty ones dropped, joined by line feeds.
 LoadResult html_to_text(QByteArrayView html);
 
 /// The text of the PDF file at path: the pages' texts in order, joined by two line feeds; a
 /// document without pages gives the empty text. Fails with the system's message when the file
-/// cannot be read, and with a readable message when it is no PDF, is damaged beyond repair or
-/// is encrypted with a password.
+/// cannot be read, without reading when it is no regular file or larger than MAX_INPUT_BYTES,
+/// and with a readable message when it is no PDF, is damaged beyond repair, is encrypted with
+/// a password or its text grows beyond MAX_INPUT_BYTES UTF-16 units.
 LoadResult load_pdf(const QString &path);
 
 /// The same as load_pdf for a PDF document held in memory; nothing is written to disk.
 LoadResult pdf_to_text(QByteArrayView pdf);
 
-/// The text of a text file: its bytes decoded as by decode_text_file. Fails only when the file
+/// The text of a text file: its bytes decoded as by decode_text_file. Fails when the file
 /// system does (missing file, a folder, denied access, a read error), with the operating
-/// system's message and the path.
+/// system's message and the path, and without reading when the path is no regular file (a
+/// named pipe, a device) or the file is larger than MAX_INPUT_BYTES. Running out of memory
+/// fails with TEXT_OUT_OF_MEMORY_MESSAGE.
 LoadResult read_text_file(const QString &path);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal

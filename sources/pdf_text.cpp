@@ -9,6 +9,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,11 @@ LoadResult read_document(QByteArrayView pdf)
             text += QStringLiteral("\n\n");
         if (const std::unique_ptr<poppler::page> page(doc->create_page(i)); page)
             text += page_text(*page);
+        // Compressed page contents can hold far more text than the file has bytes.
+        if (text.size() > MAX_INPUT_BYTES)
+            return LoadResult::failure(
+                QStringLiteral("The PDF's text is longer than %1, so it is not loaded.")
+                    .arg(QString::fromLatin1(MAX_INPUT_WORDS)));
     }
     return LoadResult::success(std::move(text));
 }
@@ -109,6 +115,9 @@ LoadResult pdf_to_text(QByteArrayView pdf)
 {
     try {
         return read_document(pdf);
+    } catch (const std::bad_alloc &) {
+        t_last_message = nullptr;
+        return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));
     } catch (const std::exception &e) {
         t_last_message = nullptr;
         return LoadResult::failure(QStringLiteral("The PDF document could not be read: %1")
@@ -121,7 +130,12 @@ LoadResult load_pdf(const QString &path)
     // The file is read whole with the system's calls, so that a missing file, a folder or
     // denied access is reported in the system's words; poppler then reads from memory.
     QString error;
-    const std::optional<QByteArray> bytes = read_file_bytes(path, error);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = read_file_bytes(path, error);
+    } catch (const std::bad_alloc &) {
+        return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));
+    }
     if (!bytes)
         return LoadResult::failure(error);
     return pdf_to_text(*bytes);

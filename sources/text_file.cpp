@@ -2,86 +2,14 @@
 #include "sources/loaders.h"
 #include "sources/utf8.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+#include <new>
 
 namespace zelvo {
 namespace {
 
-QString system_failure(const QString &path, int error_number)
-{
-    return QStringLiteral("%1: %2").arg(
-        path, QString::fromStdString(std::generic_category().message(error_number)));
-}
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-private:
-    int m_fd;
-};
-
 constexpr char16_t REPLACEMENT = 0xFFFD;
 
 } // namespace
-
-std::optional<QByteArray> read_file_bytes(const QString &path, QString &error)
-{
-    // POSIX calls rather than QFile, so that every failure carries the system's own words
-    // (QFile words a folder its own way, and only once it has refused to open it).
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = system_failure(path, errno);
-        return std::nullopt;
-    }
-    const FileDescriptor file(fd);
-
-    // Read straight into a buffer of the file's size; a small spare buffer finds the end, and
-    // takes whatever a file of unknown or growing size holds beyond it.
-    QByteArray bytes;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.resize(qsizetype(info.st_size));
-    qsizetype filled = 0;
-    char spare[1 << 16];
-    for (;;) {
-        const bool into_bytes = filled < bytes.size();
-        char *const dest = into_bytes ? bytes.data() + filled : spare;
-        const std::size_t room = into_bytes ? std::size_t(bytes.size() - filled) : sizeof spare;
-        const ssize_t n = ::read(fd, dest, room);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = system_failure(path, errno);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            bytes.truncate(filled);
-            return bytes;
-        }
-        if (!into_bytes)
-            bytes.append(spare, n);
-        filled += n;
-    }
-}
 
 QString decode_text_file(QByteArrayView bytes)
 {
@@ -124,11 +52,15 @@ QString decode_text_file(QByteArrayView bytes)
 
 LoadResult read_text_file(const QString &path)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = read_file_bytes(path, error);
-    if (!bytes)
-        return LoadResult::failure(error);
-    return LoadResult::success(decode_text_file(*bytes));
+    try {
+        QString error;
+        const std::optional<QByteArray> bytes = read_file_bytes(path, error);
+        if (!bytes)
+            return LoadResult::failure(error);
+        return LoadResult::success(decode_text_file(*bytes));
+    } catch (const std::bad_alloc &) {
+        return LoadResult::failure(QString::fromLatin1(TEXT_OUT_OF_MEMORY_MESSAGE));
+    }
 }
 
 } // namespace zelvo

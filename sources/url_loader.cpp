@@ -3,9 +3,13 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <curl/header.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace zelvo {
 namespace {
@@ -15,15 +19,66 @@ struct EasyDeleter
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 
-std::size_t append_body(char *data, std::size_t size, std::size_t count, void *body) noexcept
+/// The body as it arrives, held to MAX_INPUT_BYTES before and after decompression.
+struct Body
 {
-    // An exception must not cross libcurl; taking less than offered ends the fetch instead.
-    try {
-        static_cast<QByteArray *>(body)->append(data, qsizetype(size * count));
-        return size * count;
-    } catch (...) {
+    CURL *curl = nullptr;
+    QByteArray bytes;
+    bool too_large = false;
+    bool too_large_decompressed = false;
+    bool out_of_memory = false;
+};
+
+std::size_t append_body(char *data, std::size_t size, std::size_t count, void *target) noexcept
+{
+    auto &body = *static_cast<Body *>(target);
+    const std::size_t n = size * count;
+    // Taking less than offered ends the fetch; an exception must not cross libcurl.
+    if (std::int64_t(body.bytes.size()) + std::int64_t(n) > MAX_INPUT_BYTES) {
+        // Said apart from a body too large as sent, which libcurl has not counted yet here.
+        curl_header *encoding = nullptr;
+        body.too_large_decompressed =
+            curl_easy_header(body.curl, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) ==
+                CURLHE_OK &&
+            encoding &&
+            QByteArrayView(encoding->value).trimmed().compare("identity", Qt::CaseInsensitive) != 0;
+        body.too_large = !body.too_large_decompressed;
         return 0;
     }
+    try {
+        if (body.bytes.isEmpty()) {
+            // A declared length spares the copies of growing, as far as the bound allows.
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(body.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
+                    CURLE_OK &&
+                declared > 0)
+                body.bytes.reserve(qsizetype(std::min<curl_off_t>(declared, MAX_INPUT_BYTES)));
+        }
+        body.bytes.append(data, qsizetype(n));
+        return n;
+    } catch (...) {
+        body.out_of_memory = true;
+        return 0;
+    }
+}
+
+/// Stops the fetch once the bytes on the wire (compressed, if so) go beyond the bound, or as
+/// soon as the server announces more.
+int watch_size(void *target, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept
+{
+    auto &body = *static_cast<Body *>(target);
+    if (total > MAX_INPUT_BYTES || now > MAX_INPUT_BYTES) {
+        body.too_large = true;
+        return 1;
+    }
+    return 0;
+}
+
+QString page_too_large(bool decompressed)
+{
+    return QStringLiteral("The page is larger than %1%2, so it is not loaded.")
+        .arg(QString::fromLatin1(MAX_INPUT_WORDS),
+             decompressed ? QStringLiteral(" once decompressed") : QString());
 }
 
 /// The address as it goes on the wire; empty, with error set, when it may not be fetched.
@@ -56,54 +111,70 @@ QString curl_failure(CURLcode code, const char *detail)
     return QString::fromUtf8(*detail ? detail : curl_easy_strerror(code)).trimmed();
 }
 
-} // namespace
-
-LoadResult load_url(const QString &url, std::chrono::milliseconds timeout)
+LoadResult fetch(const QString &url, const CheckedUrl &checked, std::chrono::milliseconds timeout)
 {
-    const CheckedUrl checked = check_url(url.trimmed());
-    if (!checked.error.isEmpty())
-        return LoadResult::failure(checked.error);
-
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK)
-        return LoadResult::failure(QString::fromUtf8(curl_easy_strerror(initialised)));
+        return LoadResult::failure(initialised == CURLE_OUT_OF_MEMORY
+                                       ? QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE)
+                                       : QString::fromUtf8(curl_easy_strerror(initialised)));
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
-        return LoadResult::failure(QStringLiteral("The network library could not start."));
+        return LoadResult::failure(QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE));
 
-    QByteArray body;
+    Body body;
     char detail[CURL_ERROR_SIZE] = {};
     CURL *const h = curl.get();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(h, CURLOPT_URL, checked.encoded.constData());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT);
+    body.curl = h;
+    // An option that cannot be set (libcurl copies strings, which takes memory) must not
+    // surface later as a puzzling failure of the fetch ("No URL set").
+    CURLcode option_failure = CURLE_OK;
+    const auto set = [&](CURLoption option, auto value) {
+        const CURLcode code = curl_easy_setopt(h, option, value);
+        if (code != CURLE_OK && option_failure == CURLE_OK)
+            option_failure = code;
+    };
+    set(CURLOPT_ERRORBUFFER, detail);
+    set(CURLOPT_URL, checked.encoded.constData());
+    set(CURLOPT_USERAGENT, USER_AGENT);
     // Only http and https, for the address and for every place a redirect leads to.
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    set(CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    set(CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 30L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
     // Every encoding libcurl can undo is offered, and the body arrives decompressed.
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_FAILONERROR, 1L);
     // The time-out bounds each wait for the network rather than the whole fetch, so that a
     // large PDF on a slow line still arrives: the connection (name lookup included) must be
     // made in time, and afterwards no stretch of that length may pass without data.
     const long stall_seconds = long((timeout.count() + 999) / 1000);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, stall_seconds));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(timeout.count()));
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, stall_seconds));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_WRITEFUNCTION, append_body);
+    set(CURLOPT_WRITEDATA, &body);
+    set(CURLOPT_XFERINFOFUNCTION, watch_size);
+    set(CURLOPT_XFERINFODATA, &body);
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (option_failure != CURLE_OK)
+        return LoadResult::failure(option_failure == CURLE_OUT_OF_MEMORY
+                                       ? QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE)
+                                       : QString::fromUtf8(curl_easy_strerror(option_failure)));
 
     const CURLcode code = curl_easy_perform(h);
+    if (body.too_large || body.too_large_decompressed)
+        return LoadResult::failure(page_too_large(body.too_large_decompressed));
+    if (body.out_of_memory || code == CURLE_OUT_OF_MEMORY)
+        return LoadResult::failure(QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE));
     if (code != CURLE_OK)
         return LoadResult::failure(curl_failure(code, detail));
 
@@ -113,7 +184,22 @@ LoadResult load_url(const QString &url, std::chrono::milliseconds timeout)
                             .toLower()
                             .contains(QLatin1StringView("pdf")) ||
                         url.toLower().endsWith(QLatin1StringView(".pdf"));
-    return is_pdf ? pdf_to_text(body) : html_to_text(body);
+    const QByteArray bytes = std::move(body.bytes);
+    return is_pdf ? pdf_to_text(bytes) : html_to_text(bytes);
+}
+
+} // namespace
+
+LoadResult load_url(const QString &url, std::chrono::milliseconds timeout)
+{
+    try {
+        const CheckedUrl checked = check_url(url.trimmed());
+        if (!checked.error.isEmpty())
+            return LoadResult::failure(checked.error);
+        return fetch(url, checked, timeout);
+    } catch (const std::bad_alloc &) {
+        return LoadResult::failure(QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE));
+    }
 }
 
 } // namespace zelvo

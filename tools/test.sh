@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: once in the
 # normal test build and once under AddressSanitizer and UndefinedBehaviorSanitizer, after a
-# short run of every fuzz target.
+# check of the code's layout and clang-tidy's findings and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,8 @@ for preset in testing asan; do
   cmake --build --preset "$preset"
 done
 status=0
+# The program's own code keeps its layout and stays clear of clang-tidy's findings.
+./tools/lint.sh build/testing || status=$?
 # Every reader of outside input is fuzzed briefly on each run; a finding fails the run.
 ./tools/fuzz.sh 30 || status=$?
 ctest --preset testing || status=$?

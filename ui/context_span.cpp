@@ -1,8 +1,28 @@
 #include "context_span.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zelvo {
+
+namespace {
+
+// A longer token is cut after CONTEXT_TOKEN_SHOWN_MAX characters, never inside a pair; the
+// piece shown, and whether an ellipsis follows it.
+std::pair<QStringView, bool> shown_piece(QStringView token)
+{
+    if (token.size() <= CONTEXT_TOKEN_SHOWN_MAX)
+        return std::pair{token, false};
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < CONTEXT_TOKEN_SHOWN_MAX && units < token.size(); ++chars)
+        units += (token[units].isHighSurrogate() && units + 1 < token.size() &&
+                  token[units + 1].isLowSurrogate())
+                     ? 2
+                     : 1;
+    return std::pair{token.first(units), units < token.size()};
+}
+
+} // namespace
 
 ContextSpan context_span(const WordList &words, qsizetype index)
 {
@@ -14,20 +34,26 @@ ContextSpan context_span(const WordList &words, qsizetype index)
     const qsizetype lo = std::max<qsizetype>(0, i - CONTEXT_WORD_RADIUS);
     const qsizetype hi = std::min<qsizetype>(n, i + CONTEXT_WORD_RADIUS + 1);
 
+    const auto shown = [&](qsizetype k) { return shown_piece(words[k]); };
     qsizetype units = hi - lo - 1;
     for (qsizetype k = lo; k < hi; ++k)
-        units += words.utf16_length(k);
+        units += std::min<qsizetype>(words.utf16_length(k), 2 * CONTEXT_TOKEN_SHOWN_MAX + 1);
     span.text.reserve(units);
     for (qsizetype k = lo; k < hi; ++k) {
         if (k > lo)
             span.text.append(QLatin1Char(' '));
         if (k == i)
             span.current_utf16 = span.text.size();
-        span.text.append(words[k]);
+        const auto [piece, cut] = shown(k);
+        span.text.append(piece);
+        if (cut)
+            span.text.append(QChar(0x2026));
+        if (k == i)
+            span.current_utf16_length = span.text.size() - span.current_utf16;
     }
-    span.current_utf16_length = words.utf16_length(i);
     span.current_start = code_point_count(QStringView(span.text).first(span.current_utf16));
-    span.current_end = span.current_start + code_point_count(words[i]);
+    span.current_end = span.current_start + code_point_count(QStringView(span.text).sliced(
+                                                span.current_utf16, span.current_utf16_length));
     return span;
 }
 
@@ -41,7 +67,8 @@ std::optional<qsizetype> context_word_at(const WordList &words, qsizetype index,
     const qsizetype hi = std::min<qsizetype>(n, i + CONTEXT_WORD_RADIUS + 1);
     qsizetype start = 0;
     for (qsizetype k = lo; k < hi; ++k) {
-        const qsizetype end = start + words.utf16_length(k);
+        const auto [piece, cut] = shown_piece(words[k]);
+        const qsizetype end = start + piece.size() + (cut ? 1 : 0);
         if (position <= end)
             return k;
         start = end + 1; // the blank between two tokens

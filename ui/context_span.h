@@ -11,8 +11,14 @@ namespace zelvo {
 /// Tokens shown on each side of the current token in the context text.
 inline constexpr int CONTEXT_WORD_RADIUS = 48;
 
+/// A token of more characters than this is shown in the context text cut to as many, with an
+/// ellipsis after them: the panel shows a few lines, and laying out a token of megabytes would
+/// hold the window for seconds.
+inline constexpr qsizetype CONTEXT_TOKEN_SHOWN_MAX = 300;
+
 /// The context text around one token: the tokens from index - 48 to index + 48 (fewer at
-/// either end) joined by single blanks, and where the current token lies in it.
+/// either end) joined by single blanks, each one cut to CONTEXT_TOKEN_SHOWN_MAX characters and
+/// an ellipsis when it is longer, and where the current token lies in it.
 struct ContextSpan
 {
     QString text;

@@ -68,7 +68,17 @@ WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
 
 void WordDisplay::show_line(const DisplayLine &display)
 {
-    const QStringView line(display.line);
+    // Only the first DISPLAY_SLOTS columns can be seen (the area is never scrolled); the line is
+    // drawn a little beyond and no further, since laying out a token of megabytes would hold
+    // the window for seconds.
+    QStringView line(display.line);
+    qsizetype drawn = 0;
+    for (qsizetype columns = 0; drawn < line.size() && columns < DRAWN_COLUMNS; ++columns)
+        drawn += (line[drawn].isHighSurrogate() && drawn + 1 < line.size() &&
+                  line[drawn + 1].isLowSurrogate())
+                     ? 2
+                     : 1;
+    line = line.first(drawn);
     const qsizetype at = display.pivot_utf16;
     const qsizetype length = display.pivot_utf16_length;
     rewrite(line.first(at), line.sliced(at, length), line.sliced(at + length), m_orp);

@@ -11,9 +11,12 @@ namespace zelvo {
 class WordDisplay : public TextArea
 {
 public:
+    /// How many columns of a display line are drawn at most: twice the visible ones.
+    static constexpr int DRAWN_COLUMNS = 2 * DISPLAY_SLOTS;
+
     explicit WordDisplay(const QFont &mono, QWidget *parent = nullptr);
 
-    /// Shows a display line with "orp" on its pivot character.
+    /// Shows a display line with "orp" on its pivot character, drawn up to DRAWN_COLUMNS.
     void show_line(const DisplayLine &display);
     /// Shows nothing.
     void clear_line();

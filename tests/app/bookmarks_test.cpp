@@ -6,6 +6,7 @@
 #include "persistence/bookmarks.h"
 
 #include <QAction>
+#include <QDir>
 #include <QListWidget>
 
 namespace zelvo {
@@ -334,6 +335,41 @@ TEST_F(BookmarkTest, Save_BeforeAnyPrepare_DoesNothing)
     w._bookmarks = {{0, "x"}};
     w._save_doc_bookmarks();
     EXPECT_FALSE(QFile::exists(prefs_file()));
+}
+
+TEST_F(BookmarkTest, Save_FileThatDoesNotReadAsAnObject_NotSavedAndSaid)
+{
+    RSVPApp &w = open_hooked_window();
+    prepare(numbered_words(10));
+    mark_at(1, QStringLiteral("kept"));
+    // Another program is caught half-way through writing the file: it holds other documents'
+    // bookmarks, which a save built from a failed read would drop.
+    const QByteArray half_written =
+        R"({"doc_bookmarks": {"other": [{"index": 0, "label": "theirs"}], ")";
+    write_prefs(half_written);
+
+    mark_at(4, QStringLiteral("new"));
+    EXPECT_EQ(status_text(),
+              "Bookmark added: new, but not saved: the preferences file could not be read.");
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("kept  (word 2 / 10)"),
+                                   QStringLiteral("new  (word 5 / 10)")}))
+        << "the change lives on in memory";
+    select_row(0);
+    click("remove_button");
+    EXPECT_EQ(status_text(),
+              "Removed bookmark: kept, but not saved: the preferences file could not be read.");
+    QFile file(prefs_file());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), half_written);
+    EXPECT_EQ(QDir(config_dir() + QStringLiteral("/zelvo-reader")).entryList(QDir::Files),
+              QStringList{QStringLiteral("preferences.json")});
+
+    // Once the file is whole again, the next change saves the whole list.
+    write_prefs(R"({"doc_bookmarks": {"other": [{"index": 0, "label": "theirs"}]}})");
+    mark_at(7, QStringLiteral("later"));
+    EXPECT_EQ(status_text(), "Bookmark added: later");
+    EXPECT_EQ(read_prefs()["doc_bookmarks"]["other"][0]["label"], "theirs");
+    EXPECT_EQ(stored(w._doc_fp).size(), 2u);
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // The three loaders of the main window, against a real HTTP server on 127.0.0.1 and real files.
 #include "hooked_dialogs.h"
 
+#include "../support/hostile_files.h"
+
 #include "print_qstring.h"
 #include "sources/loaders.h"
 #include "test_server.h"
 #include "tools/make_test_pdf.h"
+#include "ui/context_span.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <memory>
@@ -574,6 +579,143 @@ TEST_F(LoaderTest, LoadRunning_FromTheStatusUntilTheFailureBoxIsClosed)
     EXPECT_EQ(running_while_open, (std::vector<bool>{true, true, false, true}))
         << "the file dialog comes before the load";
     EXPECT_FALSE(w._load_running());
+}
+
+// ---- hostile input -----------------------------------------------------------------------
+
+TEST_F(LoaderTest, HostileFiles_ErrorBoxAtOnce_NothingChanges)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = home.path().toStdString();
+    ASSERT_TRUE(test::make_fifo(dir / "pipe"));
+    fs::create_symlink("/dev/zero", dir / "zero-link");
+    {
+        // Sparse: 2 GiB on paper, nothing on the disk.
+        QFile huge(home.filePath(QStringLiteral("huge")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(2) * 1024 * 1024 * 1024));
+    }
+    const struct
+    {
+        const char *name;
+        const char *words;
+    } files[] = {{"pipe", "named pipe"}, {"zero-link", "device"}, {"huge", "larger than 256 MiB"}};
+    const struct
+    {
+        const char *button;
+        const char *title;
+        const char *failed;
+    } loaders[] = {{"open_text_button", "Text file", "Text file load failed."},
+                   {"open_pdf_button", "PDF", "PDF load failed."}};
+    for (const auto &loader : loaders) {
+        for (const auto &file : files) {
+            SCOPED_TRACE(std::string(loader.title) + " " + file.name);
+            RSVPApp &w = open_with_prepared_text();
+            {
+                const test::HangWatch watch("a loader on a hostile file");
+                choose(home.filePath(QString::fromLatin1(file.name)), loader.button);
+            }
+            ASSERT_EQ(hooked.shown.size(), 2u);
+            EXPECT_EQ(hooked.shown[1].kind, "error");
+            EXPECT_EQ(hooked.shown[1].title, loader.title);
+            EXPECT_TRUE(hooked.shown[1].text.contains(QLatin1StringView(file.words)))
+                << hooked.shown[1].text.toStdString();
+            EXPECT_EQ(status_text(), loader.failed);
+            expect_prepared_text_kept(w);
+            hooked.shown.clear();
+        }
+    }
+}
+
+TEST_F(LoaderTest, LoadUrl_EndlessBody_ErrorBoxSaysItIsTooLarge)
+{
+    auto server = std::make_unique<TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get("/endless", [](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](std::size_t, httplib::DataSink &sink) {
+                                             static const std::string piece(1 << 20, 'a');
+                                             return sink.write(piece.data(), piece.size());
+                                         });
+    });
+    server->start();
+    RSVPApp &w = open_with_prepared_text();
+    w.url_var->setText(QString::fromStdString(server->url("/endless")));
+    click("load_url_button");
+    expect_one_dialog(QStringLiteral("error"), QStringLiteral("Load URL"),
+                      QStringLiteral("The page is larger than 256 MiB, so it is not loaded."));
+    EXPECT_EQ(status_text(), "URL load failed.");
+    expect_prepared_text_kept(w);
+}
+
+TEST_F(LoaderTest, LoadedTextReachesTheWordListExactly)
+{
+    // Carriage returns, U+2029 and U+FDD0/U+FDD1 cannot live in the paste area (each becomes a
+    // paragraph break there), yet they are the page's text and its fingerprint.
+    const char page[] = "<p>alpha beta\r\ngamma\xE2\x80\xA9"
+                        "delta\xEF\xB7\x90"
+                        "epsilon\xEF\xB7\x91"
+                        "zeta</p>";
+    const QString page_text =
+        QStringLiteral("alpha beta\r\ngamma\u2029delta\uFDD0epsilon\uFDD1zeta");
+    const auto server = serve("/crlf", page, "text/html");
+    const QString page_fp = _doc_text_fingerprint(page_text);
+    // A bookmark stored under the page's own fingerprint, as in a migrated older file.
+    write_prefs(QByteArray::fromStdString(R"({"doc_bookmarks": {")" + page_fp.toStdString() +
+                                          R"(": [{"index": 3, "label": "Stored"}]}})"));
+
+    RSVPApp &w = open();
+    w.url_var->setText(QString::fromStdString(server->url("/crlf")));
+    click("load_url_button");
+    EXPECT_TRUE(hooked.shown.empty());
+    EXPECT_EQ(w._doc_fp, page_fp);
+    ASSERT_EQ(w._words.size(), 4);
+    EXPECT_EQ(w._words[3], QStringLiteral("delta\uFDD0epsilon\uFDD1zeta"))
+        << "one token, not three";
+    ASSERT_EQ(w.bookmark_listbox->count(), 1);
+    EXPECT_EQ(w.bookmark_listbox->item(0)->text(), "Stored  (word 4 / 4)");
+
+    // Prepare again without an edit: the same document.
+    click("prepare_button");
+    EXPECT_EQ(w._doc_fp, page_fp);
+    EXPECT_EQ(w._words.size(), 4);
+
+    // An edit by the user makes the area's own text the one to prepare.
+    w.text_in->setFocus();
+    QTest::keyClick(w.text_in, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.text_in, QStringLiteral(" eta"));
+    click("prepare_button");
+    EXPECT_NE(w._doc_fp, page_fp);
+    EXPECT_EQ(w._words.size(), 7) << "the area's paragraph breaks now separate the words";
+    EXPECT_EQ(w._words.text(), w.text_in->document()->toRawText().replace(QChar::ParagraphSeparator,
+                                                                          QLatin1Char('\n')));
+}
+
+TEST_F(LoaderTest, LoadText_SpecialCharactersKept_LineEndsUnified)
+{
+    RSVPApp &w = open();
+    choose(write_file(QStringLiteral("special.txt"),
+                      QByteArrayLiteral("one\r\ntwo\xE2\x80\xA9three\xEF\xB7\x90"
+                                        "four")),
+           "open_text_button");
+    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QStringLiteral("one\ntwo\u2029three\uFDD0four")));
+    ASSERT_EQ(w._words.size(), 3);
+    EXPECT_EQ(w._words[2], QStringLiteral("three\uFDD0four"));
+}
+
+TEST_F(LoaderTest, LoadText_TenMegabyteToken_ReadyAndDrawnInPart)
+{
+    RSVPApp &w = open();
+    const QByteArray token(10 * 1000 * 1000, 'x');
+    choose(write_file(QStringLiteral("token.txt"), token), "open_text_button");
+    EXPECT_EQ(status_text(), "Ready: 1 words. Press Play.");
+    ASSERT_EQ(w._words.size(), 1);
+    EXPECT_EQ(w._words[0].size(), token.size());
+    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QString::fromLatin1(token)));
+    EXPECT_EQ(word_line().size(), WordDisplay::DRAWN_COLUMNS);
+    EXPECT_EQ(context_line().size(), CONTEXT_TOKEN_SHOWN_MAX + 1);
+    EXPECT_LT(paste_text().size(), 20000) << "the area shows the start of the line";
+    QApplication::processEvents(); // the centring and the first paint, which must not crash
+    EXPECT_EQ(status_text(), "Ready: 1 words. Press Play.");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app_test_fixture.h"
 
+#include "../support/hostile_files.h"
+
 #include "ui/disclosure_label.h"
 
 #include <QCheckBox>
@@ -40,6 +42,31 @@ TEST_F(AppTest, FirstStart_Defaults)
     EXPECT_TRUE(context_line().isEmpty());
     EXPECT_TRUE(w.text_in->isVisible());
     EXPECT_FALSE(QFile::exists(prefs_file())) << "start-up writes nothing";
+}
+
+TEST_F(AppTest, StartUp_PreferencesThatAreNamedPipes_WindowAppearsWithDefaults)
+{
+    // Opening a named pipe for reading waits for a writer that never comes; the window must
+    // appear all the same, with both the preferences file and the legacy one a pipe.
+    namespace fs = std::filesystem;
+    const fs::path folder = (config_dir() + QStringLiteral("/zelvo-reader")).toStdString();
+    fs::create_directories(folder);
+    for (const fs::path &pipe :
+         {folder / "preferences.json",
+          fs::path(home.filePath(QStringLiteral(".zelvo_reader_prefs.json")).toStdString())}) {
+        fs::remove(folder / "preferences.json");
+        _prefs_migrated = false;
+        ASSERT_TRUE(test::make_fifo(pipe));
+        {
+            const test::HangWatch watch("start-up with a named pipe for preferences");
+            RSVPApp &w = open_window();
+            EXPECT_EQ(w._context_lines, 9);
+            EXPECT_EQ(w.size(), QSize(900, 640));
+            w.close(); // saves on close: the pipe must stay a pipe
+        }
+        EXPECT_EQ(test::kind_at(pipe), 'p');
+        app.reset();
+    }
 }
 
 TEST_F(AppTest, StartUp_ReadsContextSettings)

@@ -1,5 +1,6 @@
 #include "persistence/prefs_store.h"
 
+#include "../support/hostile_files.h"
 #include "persistence/bookmarks.h"
 #include "prefs_test_support.h"
 #include "tests/support/without_file_override.h"
@@ -330,6 +331,129 @@ TEST_F(PrefsTest, Save_FollowsSymbolicLinkAndKeepsPermissions)
     struct stat info;
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// ---- what is no regular file, and a file that is not known ----
+
+/// Puts something that is no regular file at path: a named pipe, a link to /dev/zero, a device
+/// node; false when the system does not permit making it.
+bool make_hostile(char kind, const fs::path &path)
+{
+    switch (kind) {
+    case 'p':
+        return test::make_fifo(path);
+    case 'z':
+        fs::create_symlink("/dev/zero", path);
+        return true;
+    default:
+        return test::make_zero_device_node(path);
+    }
+}
+
+TEST_F(PrefsTest, NotARegularFile_ReadsAsAbsent_SaveNeverReplacesIt)
+{
+    for (const char kind : {'p', 'z', 'c'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        fs::remove_all(prefs_folder());
+        fs::create_directories(prefs_folder());
+        if (!make_hostile(kind, prefs_file())) {
+            ASSERT_EQ(kind, 'c') << "only a device node may be refused";
+            continue; // no privilege to make device nodes here
+        }
+        const char before = test::kind_at(prefs_file());
+        const Prefs read = test::without_hanging([] { return _load_prefs_dict(); }, "reading");
+        EXPECT_EQ(read, Prefs::object());
+        test::without_hanging([] { save_prefs({{"context_lines", 4}}); }, "saving");
+        EXPECT_TRUE(test::without_hanging(
+            [] {
+                return save_prefs_from_current([](const Prefs &) {
+                    return Prefs{{"doc_bookmarks", Prefs::object()}};
+                });
+            },
+            "saving from the current content"))
+            << "nothing unknown was in the way: saving is just switched off";
+        EXPECT_EQ(test::kind_at(prefs_file()), before) << "never replaced";
+        EXPECT_EQ(folder_names(prefs_folder()), std::vector<std::string>{"preferences.json"});
+    }
+}
+
+TEST_F(PrefsTest, LinkToADeviceNode_IsNeverReplaced)
+{
+    // The usual way to switch saving off is a link to /dev/null; as root, renaming a new file
+    // over the link's target would replace the device itself. The node here is the test's own.
+    const fs::path node = root / "null-device";
+    if (!test::make_null_device_node(node))
+        GTEST_SKIP() << "this system does not permit making a device node";
+    fs::create_directories(prefs_folder());
+    fs::create_symlink(node, prefs_file());
+    save_prefs({{"context_lines", 4}});
+    EXPECT_TRUE(save_prefs_from_current([](const Prefs &) { return Prefs{{"x", 1}}; }));
+    EXPECT_EQ(test::kind_at(node), 'c');
+    EXPECT_EQ(test::kind_at(prefs_file()), 'l');
+    EXPECT_EQ(folder_names(root), (std::vector<std::string>{"config", "home", "null-device"}));
+    EXPECT_EQ(folder_names(prefs_folder()), std::vector<std::string>{"preferences.json"});
+}
+
+TEST_F(PrefsTest, Migration_LegacyThatIsNoRegularFile_IsNotCopied)
+{
+    for (const char kind : {'p', 'z'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        fs::remove(legacy_file());
+        fs::remove_all(prefs_folder());
+        _prefs_migrated = false;
+        ASSERT_TRUE(make_hostile(kind, legacy_file()));
+        EXPECT_EQ(test::without_hanging([] { return _load_prefs_dict(); }, "migrating"),
+                  Prefs::object());
+        EXPECT_FALSE(fs::exists(prefs_file()));
+        EXPECT_TRUE(_prefs_migrated);
+    }
+}
+
+TEST_F(PrefsTest, Backup_KeepsTheOriginalsPermissions)
+{
+    for (const unsigned mode : {0600u, 0640u}) {
+        fs::remove_all(prefs_folder());
+        write_file(prefs_file(), "{\"half\": ");
+        ASSERT_EQ(::chmod(prefs_file().c_str(), mode), 0);
+        save_prefs({{"context_lines", 4}});
+        const std::vector<std::string> names = folder_names(prefs_folder());
+        ASSERT_EQ(names.size(), 2u);
+        struct stat info;
+        ASSERT_EQ(::stat((prefs_folder() / names[1]).c_str(), &info), 0) << names[1];
+        EXPECT_EQ(info.st_mode & 0777, mode) << names[1];
+    }
+}
+
+TEST_F(PrefsTest, SaveFromCurrent_FileThatGivesNoObject_IsLeftAlone)
+{
+    const std::string contents[] = {
+        "{\"doc_bookmarks\": {\"a\": [{\"index\": 1, \"lab", // half-written
+        "[1, 2]",                                            // another top-level value
+        "\xEF\xBB\xBF{}",                                    // not JSON for the reader
+    };
+    for (const std::string &content : contents) {
+        write_file(prefs_file(), content);
+        bool called = false;
+        EXPECT_FALSE(save_prefs_from_current([&](const Prefs &) {
+            called = true;
+            return Prefs{{"doc_bookmarks", Prefs::object()}};
+        })) << content;
+        EXPECT_FALSE(called);
+        EXPECT_EQ(read_file(prefs_file()), content);
+        EXPECT_EQ(folder_names(prefs_folder()), std::vector<std::string>{"preferences.json"});
+    }
+}
+
+TEST_F(PrefsTest, SaveFromCurrent_MergesIntoWhatTheFileHolds)
+{
+    EXPECT_TRUE(save_prefs_from_current([](const Prefs &current) {
+        EXPECT_EQ(current, Prefs::object()) << "no file yet";
+        return Prefs{{"a", 1}};
+    }));
+    EXPECT_TRUE(save_prefs_from_current([](const Prefs &current) {
+        return Prefs{{"b", current.at("a").get<int>() + 1}};
+    }));
+    EXPECT_EQ(read_file(prefs_file()), "{\n  \"a\": 1,\n  \"b\": 2\n}\n");
 }
 
 // ---- reading "context_lines" and "context_panel_open" ----

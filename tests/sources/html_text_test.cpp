@@ -106,6 +106,26 @@ TEST(HtmlToText, DeepNesting_IsReadWhole)
     EXPECT_EQ(text_of(html), QStringLiteral("deep"));
 }
 
+TEST(HtmlToText, DeclaredCharset_WinsOverBytesThatLookLikeUtf8)
+{
+    // "café" in UTF-8 bytes, on pages that say they are Latin-1: read as the page says.
+    EXPECT_EQ(text_of("<meta charset=\"ISO-8859-1\"><p>caf\xC3\xA9</p>"),
+              QStringLiteral("caf\u00C3\u00A9"));
+    EXPECT_EQ(text_of("<html><head><title>x</title><meta http-equiv=\"Content-Type\" "
+                      "content=\"text/html; charset=iso-8859-1\"></head><body>caf\xC3\xA9"),
+              QStringLiteral("x\ncaf\u00C3\u00A9"));
+    // Declared UTF-8, and UTF-8 undeclared, stay UTF-8.
+    EXPECT_EQ(text_of("<meta charset='utf-8'><p>caf\xC3\xA9</p>"), QStringLiteral("café"));
+    EXPECT_EQ(text_of("<p>caf\xC3\xA9</p>"), QStringLiteral("café"));
+}
+
+TEST(HtmlToText, CarriageReturnsAndSpecialCharacters_ReachTheTextAsTheyAre)
+{
+    EXPECT_EQ(text_of("<p>one\r\ntwo\xE2\x80\xA9three\xEF\xB7\x90"
+                      "four</p>"),
+              QStringLiteral("one\r\ntwo\u2029three\uFDD0four"));
+}
+
 TEST(HtmlToText, UndeclaredBytesThatAreNoUtf8_AreReadAsLatin1)
 {
     EXPECT_EQ(text_of("<p>caf\xE9</p>"), QStringLiteral("café"));

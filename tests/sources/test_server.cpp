@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -146,6 +147,32 @@ std::string gzip(const std::string &data)
     deflateEnd(&stream);
     if (result != Z_STREAM_END)
         throw std::runtime_error("zlib could not compress");
+    return out;
+}
+
+std::string gzip_of_zeros(std::size_t count)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib could not start");
+    std::string zeros(std::size_t(1) << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const std::size_t piece = std::min(count, zeros.size());
+        count -= piece;
+        stream.next_in = reinterpret_cast<Bytef *>(zeros.data());
+        stream.avail_in = uInt(piece);
+        const int flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            result = deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
     return out;
 }
 

@@ -71,4 +71,8 @@ private:
 /// data compressed in the gzip format.
 std::string gzip(const std::string &data);
 
+/// count zero bytes compressed in the gzip format, made piece by piece (a few hundred
+/// kilobytes for hundreds of megabytes): a body that inflates far beyond its size.
+std::string gzip_of_zeros(std::size_t count);
+
 } // namespace zelvo::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -101,6 +102,29 @@ protected:
         });
         s.Get("/gzip-pdf", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(test::gzip(make_pdf()), "application/pdf");
+            res.set_header("Content-Encoding", "gzip");
+        });
+        // Bodies beyond the bound: one that never ends, one that announces its excess, and
+        // one that is small on the wire but inflates past the bound.
+        s.Get("/endless", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](std::size_t, httplib::DataSink &sink) {
+                                                 static const std::string piece(1 << 20, 'a');
+                                                 return sink.write(piece.data(), piece.size());
+                                             });
+        });
+        s.Get("/announced", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(
+                std::size_t(MAX_INPUT_BYTES) + 1, "application/octet-stream",
+                [](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    static const std::string piece(1 << 16, 'a');
+                    (void)offset;
+                    return sink.write(piece.data(), std::min(length, piece.size()));
+                });
+        });
+        s.Get("/inflates", [](const httplib::Request &, httplib::Response &res) {
+            static const std::string bomb = test::gzip_of_zeros(std::size_t(300) << 20);
+            res.set_content(bomb, "application/octet-stream");
             res.set_header("Content-Encoding", "gzip");
         });
         server->start();
@@ -238,6 +262,23 @@ TEST_F(LoadUrl, GzipBody_IsHandedOverDecompressed)
     const LoadResult pdf = load_url(url("/gzip-pdf"));
     ASSERT_TRUE(pdf.ok()) << pdf.error.toStdString();
     EXPECT_EQ(*pdf.text, QString::fromUtf8(PDF_TEXT));
+}
+
+TEST_F(LoadUrl, BodyBeyondTheBound_StoppedWithAMessage)
+{
+    const struct
+    {
+        const char *path;
+        bool decompressed;
+    } cases[] = {{"/endless", false}, {"/announced", false}, {"/inflates", true}};
+    for (const auto &c : cases) {
+        const LoadResult r = load_url(url(c.path));
+        ASSERT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(r.error, c.decompressed ? "The page is larger than 256 MiB once decompressed, so "
+                                            "it is not loaded."
+                                          : "The page is larger than 256 MiB, so it is not loaded.")
+            << c.path;
+    }
 }
 
 TEST_F(LoadUrl, BlanksAroundAndCapitalScheme_AreAccepted)

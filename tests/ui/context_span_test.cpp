@@ -126,6 +126,45 @@ TEST(ContextSpan, WordAtAPositionOfTheText)
         EXPECT_EQ(context_word_at(*c.words, c.index, c.position), c.word)
             << c.index << " at " << c.position;
     EXPECT_EQ(context_word_at(WordList(), 0, 0), std::nullopt);
+
+    // A giant token takes the room it is shown in: its cut piece and the ellipsis.
+    const WordList giant =
+        tokenize(QStringLiteral("before ") + QString(100'000, u'g') + QStringLiteral(" after"));
+    const qsizetype after_at = 7 + CONTEXT_TOKEN_SHOWN_MAX + 1 + 1;
+    ASSERT_EQ(QStringView(context_span(giant, 1).text).sliced(after_at), u"after");
+    EXPECT_EQ(context_word_at(giant, 1, after_at - 1), 1);
+    EXPECT_EQ(context_word_at(giant, 1, after_at), 2);
+}
+
+TEST(ContextSpan, GiantTokens_CutWithAnEllipsis)
+{
+    const QString giant(10'000'000, u'g');
+    const QString astral =
+        QString(CONTEXT_TOKEN_SHOWN_MAX - 1, u'a') + QStringLiteral("\U0001D518z");
+    const QString exact(CONTEXT_TOKEN_SHOWN_MAX, u'e');
+    const WordList words = tokenize(QStringLiteral("before ") + giant + u' ' + astral + u' ' +
+                                    exact + QStringLiteral(" after"));
+    const QString giant_shown = QString(CONTEXT_TOKEN_SHOWN_MAX, u'g') + QChar(0x2026);
+    const QString astral_shown =
+        QString(CONTEXT_TOKEN_SHOWN_MAX - 1, u'a') + QStringLiteral("\U0001D518\u2026");
+
+    const ContextSpan span = context_span(words, 1);
+    EXPECT_EQ(span.text, QStringLiteral("before ") + giant_shown + u' ' + astral_shown + u' ' +
+                             exact + QStringLiteral(" after"));
+    EXPECT_EQ(span.current_start, 7);
+    EXPECT_EQ(span.current_end, 7 + CONTEXT_TOKEN_SHOWN_MAX + 1) << "the ellipsis is tagged too";
+    EXPECT_EQ(QStringView(span.text).sliced(span.current_utf16, span.current_utf16_length),
+              giant_shown);
+
+    // A character beyond the Basic Multilingual Plane is never split.
+    const ContextSpan at_astral = context_span(words, 2);
+    EXPECT_EQ(
+        QStringView(at_astral.text).sliced(at_astral.current_utf16, at_astral.current_utf16_length),
+        astral_shown);
+    EXPECT_EQ(at_astral.current_end - at_astral.current_start, CONTEXT_TOKEN_SHOWN_MAX + 1);
+    // A token of exactly the limit is shown whole.
+    const ContextSpan at_exact = context_span(words, 3);
+    EXPECT_EQ(at_exact.current_end - at_exact.current_start, CONTEXT_TOKEN_SHOWN_MAX);
 }
 
 } // namespace

@@ -87,6 +87,29 @@ TEST(WordDisplay, LongTokenIsCutAtTheRightEdge)
     EXPECT_EQ(display.cursorRect(at).x(), 0) << "shown from its first column";
 }
 
+TEST(WordDisplay, GiantToken_DrawnOnlyAsFarAsCanBeSeen)
+{
+    WordDisplay display(mono_font());
+    display.show();
+    const QString word = QString(10'000'000, u'm');
+    display.show_line(pivot_for_word(word));
+    const QString drawn = display.toPlainText();
+    EXPECT_EQ(drawn.size(), WordDisplay::DRAWN_COLUMNS);
+    EXPECT_EQ(drawn, pivot_for_word(word).line.left(WordDisplay::DRAWN_COLUMNS));
+    const auto red = bold_runs_in(*display.document(), RED);
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0].position, PIVOT_INDEX);
+    EXPECT_EQ(display.word(), word) << "a screen reader still gets the whole word";
+
+    // Counted in characters: a pair of surrogates is never split.
+    QString pairs;
+    for (int i = 0; i < 100; ++i)
+        pairs += QStringLiteral("\U0001D518");
+    display.show_line(pivot_for_word(pairs));
+    EXPECT_EQ(display.toPlainText().toUcs4().size(), WordDisplay::DRAWN_COLUMNS);
+    EXPECT_TRUE(display.toPlainText().isValidUtf16());
+}
+
 TEST(WordDisplay, SizedToThirtyOneColumnsAndOneLine)
 {
     WordDisplay display(mono_font());
