@@ -47,7 +47,7 @@ void RSVPApp::_replace_paste_text(const QString &text)
     _loaded_text = text;
 }
 
-void RSVPApp::_finish_load(const QString &title, const QString &failed_status,
+bool RSVPApp::_finish_load(const QString &title, const QString &failed_status,
                            const char *out_of_memory, const std::function<LoadResult()> &load)
 {
     // What can run out of memory on a giant text happens here, before anything changes:
@@ -75,10 +75,11 @@ void RSVPApp::_finish_load(const QString &title, const QString &failed_status,
     if (!text) {
         _dialogs->error(this, title, error);
         _set_status(failed_status);
-        return;
+        return false;
     }
     _replace_paste_text(*text);
     _prepare_document(std::move(doc_fp), std::move(words));
+    return true;
 }
 
 void RSVPApp::_load_url()
@@ -91,8 +92,9 @@ void RSVPApp::_load_url()
     }
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Loading URL…"));
-    _finish_load(QStringLiteral("Load URL"), QStringLiteral("URL load failed."),
-                 PAGE_OUT_OF_MEMORY_MESSAGE, [&] { return load_url(url); });
+    if (_finish_load(QStringLiteral("Load URL"), QStringLiteral("URL load failed."),
+                     PAGE_OUT_OF_MEMORY_MESSAGE, [&] { return load_url(url); }))
+        _remember_source(SourceKind::url, url);
 }
 
 void RSVPApp::_load_pdf()
@@ -108,8 +110,9 @@ void RSVPApp::_load_pdf_path(const QString &path)
 {
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading PDF…"));
-    _finish_load(QStringLiteral("PDF"), QStringLiteral("PDF load failed."),
-                 PDF_OUT_OF_MEMORY_MESSAGE, [&] { return load_pdf(path); });
+    if (_finish_load(QStringLiteral("PDF"), QStringLiteral("PDF load failed."),
+                     PDF_OUT_OF_MEMORY_MESSAGE, [&] { return load_pdf(path); }))
+        _remember_source(SourceKind::pdf, path);
 }
 
 void RSVPApp::_load_text_file()
@@ -126,8 +129,9 @@ void RSVPApp::_load_text_path(const QString &path)
 {
     const FlagGuard loading(_loading);
     _show_status_now(QStringLiteral("Reading text file…"));
-    _finish_load(QStringLiteral("Text file"), QStringLiteral("Text file load failed."),
-                 TEXT_OUT_OF_MEMORY_MESSAGE, [&] { return read_text_file(path); });
+    if (_finish_load(QStringLiteral("Text file"), QStringLiteral("Text file load failed."),
+                     TEXT_OUT_OF_MEMORY_MESSAGE, [&] { return read_text_file(path); }))
+        _remember_source(SourceKind::text, path);
 }
 
 void RSVPApp::_open_file()
