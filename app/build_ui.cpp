@@ -326,6 +326,8 @@ QHBoxLayout *RSVPApp::_build_position_row(QWidget *panel)
     progress_scale->set_jump_on_click(true);
     connect(progress_scale, &RealSlider::value_changed, this, &RSVPApp::_on_progress_scale);
     row->addWidget(progress_scale, 1);
+    row->addSpacing(8);
+    row->addWidget(_make_progress_label(panel));
     progress_scale->set_value(1);
     progress_scale->setEnabled(false);
     return row;

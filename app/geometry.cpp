@@ -134,6 +134,7 @@ void RSVPApp::_on_close()
             _last_stable_geometry ? _last_stable_geometry : normalize_geometry_from_window(this);
         if (geometry && _validate_saved_geometry(*geometry))
             updates["geometry"] = std::string(trim_token_space(*geometry));
+        _add_doc_position(updates);
         save_prefs(updates);
     } catch (...) {
         // Nothing stops the window from closing; the failure is not the user's business.

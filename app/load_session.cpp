@@ -119,10 +119,12 @@ void RSVPApp::_add_cancel_button(QBoxLayout *row)
 }
 
 LoadSession &RSVPApp::_begin_load(const QString &start_status, const QString &box_title,
-                                  const QString &failure_status, const char *out_of_memory)
+                                  const QString &failure_status, const char *out_of_memory,
+                                  SourceKind kind, const QString &where)
 {
     _show_status_now(start_status);
-    _session = new LoadSession(*this, {start_status, box_title, failure_status, out_of_memory});
+    _session = new LoadSession(
+        *this, {start_status, box_title, failure_status, out_of_memory, kind, where});
     return *_session;
 }
 
@@ -175,8 +177,9 @@ void RSVPApp::_load_finished(const LoadResult &result)
     // While a failure's box is open the status reads as when the load began.
     const FlagGuard showing(_loading);
     _set_status(source.start_status);
-    _finish_load(source.box_title, source.failure_status, source.out_of_memory,
-                 [&] { return result; });
+    if (_finish_load(source.box_title, source.failure_status, source.out_of_memory,
+                     [&] { return result; }))
+        _remember_source(source.kind, source.where);
 }
 
 void RSVPApp::_cancel_load()

@@ -4,6 +4,7 @@
 // that keeps everything the user does away from the window until it ends, but Esc and the
 // "Cancel" button, which end it.
 
+#include "persistence/reading_places.h"
 #include "sources/async_fetch.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
@@ -29,6 +30,9 @@ public:
         QString failure_status; ///< "URL load failed."
         /// The loader's message for running out of memory.
         const char *out_of_memory = nullptr;
+        /// What is remembered among the recent sources once the load succeeds.
+        SourceKind kind = SourceKind::text;
+        QString where;
     };
 
     LoadSession(RSVPApp &window, Source source);

@@ -50,7 +50,7 @@ void RSVPApp::_replace_paste_text(const QString &text)
     _loaded_text = text;
 }
 
-void RSVPApp::_finish_load(const QString &title, const QString &failed_status,
+bool RSVPApp::_finish_load(const QString &title, const QString &failed_status,
                            const char *out_of_memory, const std::function<LoadResult()> &load)
 {
     // What can run out of memory on a giant text happens here, before anything changes:
@@ -78,10 +78,11 @@ void RSVPApp::_finish_load(const QString &title, const QString &failed_status,
     if (!text) {
         _dialogs->error(this, title, error);
         _set_status(failed_status);
-        return;
+        return false;
     }
     _replace_paste_text(*text);
     _prepare_document(std::move(doc_fp), std::move(words));
+    return true;
 }
 
 void RSVPApp::_load_url()
@@ -95,7 +96,8 @@ void RSVPApp::_load_url()
         return;
     }
     LoadSession &load = _begin_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
-                                    QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE);
+                                    QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE,
+                                    SourceKind::url, url);
     connect(&load.fetch, &AsyncFetch::progress, this, &RSVPApp::_show_load_bytes);
     connect(&load.fetch, &AsyncFetch::finished, this, [this, url](const FetchResult &fetched) {
         if (!fetched.ok() || !_session)
@@ -132,7 +134,8 @@ void RSVPApp::_load_pdf_path(const QString &path)
     if (_load_running())
         return;
     LoadSession &load = _begin_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
-                                    QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE);
+                                    QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE,
+                                    SourceKind::pdf, path);
     connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
     connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_load_finished);
     _run_load_step([&] { load.parse.start_pdf_file(path); });
@@ -156,7 +159,8 @@ void RSVPApp::_load_text_path(const QString &path)
         return;
     LoadSession &load =
         _begin_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
-                    QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE);
+                    QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE,
+                    SourceKind::text, path);
     connect(&load.text_file, &TextFileJob::progress, this, &RSVPApp::_show_load_bytes);
     connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_load_finished);
     _run_load_step([&] { load.text_file.start(path); });

@@ -50,6 +50,10 @@ void RSVPApp::_build_menu()
             &QAction::triggered, this, &RSVPApp::_bookmark_go_selected);
     connect(add_item(bookmarks, QStringLiteral("Remove selected bookmark"), "remove_action"),
             &QAction::triggered, this, &RSVPApp::_bookmark_remove_selected);
+    last_position_action =
+        add_item(bookmarks, QStringLiteral("Go to last position"), "last_position_action");
+    last_position_action->setEnabled(false); // until a prepared document has one
+    connect(last_position_action, &QAction::triggered, this, &RSVPApp::_go_to_last_position);
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
@@ -73,6 +77,11 @@ void RSVPApp::_build_file_menu()
     connect(add_item(file, QStringLiteral("Load URL…"), "load_url_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_L)),
             &QAction::triggered, this, &RSVPApp::_focus_url_field);
+    recent_menu = file->addMenu(QStringLiteral("Open Recent"));
+    recent_menu->setObjectName(QStringLiteral("recent_menu"));
+    // Rebuilt whenever it opens, so that a file removed meanwhile shows as missing.
+    connect(recent_menu, &QMenu::aboutToShow, this, &RSVPApp::_rebuild_recent_menu);
+    _rebuild_recent_menu();
     file->addSeparator();
     connect(add_item(file, QStringLiteral("Quit"), "quit_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_Q)),

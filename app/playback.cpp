@@ -45,9 +45,12 @@ void RSVPApp::_prepare()
 void RSVPApp::_prepare_document(QString doc_fp, WordList words)
 {
     _pause();
+    _save_doc_position(); // the text being replaced keeps its place
     _doc_fp = std::move(doc_fp);
     _words = std::move(words);
     _index = 0;
+    _pace_counts = count_pace_classes(_words);
+    _load_doc_position();
     if (_words.empty()) {
         _bookmarks.clear();
         _refresh_bookmark_list();
@@ -83,6 +86,8 @@ void RSVPApp::_pause()
     if (!_words.empty())
         _set_status(QStringLiteral("Paused."));
     setFocus(Qt::OtherFocusReason);
+    // Written once the step, seek or jump that paused has moved the position.
+    _schedule_position_save(POSITION_SAVE_DELAY_MS);
 }
 
 void RSVPApp::_toggle_play()
@@ -109,6 +114,9 @@ void RSVPApp::_tick()
     _show_current_word();
     // Armed after the update on purpose: each word's delay runs from when it is on screen.
     _arm_tick();
+    // Written between two words, during this word's delay.
+    if (_position_clock.hasExpired(_position_save_interval_ms))
+        _schedule_position_save(0);
 }
 
 void RSVPApp::_back()

@@ -31,6 +31,7 @@ void RSVPApp::_show_current_word()
         const FlagGuard suppress(_progress_suppress);
         progress_scale->set_value(double(_index + 1));
     }
+    _update_progress_label();
     _update_context_display();
 }
 
@@ -39,6 +40,7 @@ void RSVPApp::_clear_display()
     word_text->clear_line();
     context_text->clear_span();
     _configure_progress_scale_range();
+    _update_progress_label();
 }
 
 void RSVPApp::_update_context_display()

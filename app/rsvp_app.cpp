@@ -100,6 +100,8 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _build_ui(_mono);
     _build_menu();
     _setup_shortcuts();
+    _bind_progress_readout();
+    _setup_position_saving();
     _setup_drops();
 
     // Then, in this order: the configure binding, the one idle restore of the saved geometry

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/progress.h"
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
+#include "persistence/reading_places.h"
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "ui/about_picture.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QBoxLayout;
 class QCheckBox;
 class QDragEnterEvent;
@@ -26,6 +30,7 @@ class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QModelIndex;
 class QPlainTextEdit;
 class QBoxLayout;
@@ -48,6 +53,12 @@ class WordDisplay;
 /// DEFAULT_GEOMETRY as a size.
 inline constexpr int DEFAULT_WIDTH = 900;
 inline constexpr int DEFAULT_HEIGHT = 640;
+
+/// A pause, seek or step writes the reading position this long after the last of a burst, so
+/// that dragging the position slider or holding an arrow key makes one write, not one per word.
+inline constexpr int POSITION_SAVE_DELAY_MS = 500;
+/// While playing, the reading position is written at most this often.
+inline constexpr qint64 POSITION_SAVE_WHILE_PLAYING_MS = 30'000;
 
 /// The application's id: the desktop entry's name and the icon's, on Linux.
 extern const QString APP_ID;
@@ -77,7 +88,8 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 /// loads and shows: _load_doc_bookmarks, _refresh_bookmark_list), loaders.cpp (the three text
 /// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
 /// menus.cpp (the menu bar and the About dialog), geometry.cpp (the window's geometry and its
-/// close).
+/// close), progress.cpp (the progress readout), positions.cpp (remembered reading positions),
+/// recent.cpp (recent sources).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -222,6 +234,56 @@ public:
     /// The About picture's file; tests point it elsewhere.
     QString _about_picture_path = zelvorane_model_png();
 
+    // --- progress readout (progress.cpp) ---
+    /// Builds the readout shown beside the position slider.
+    QLabel *_make_progress_label(QWidget *parent);
+    /// Has the readout follow the speed slider, the long-number check box and its factor.
+    void _bind_progress_readout();
+    void _on_pacing_changed();
+    /// "1,234 / 5,644 · 22% · 14 min left" for the word at _index; empty with no words.
+    void _update_progress_label();
+    QLabel *progress_label = nullptr;
+    PaceCounts _pace_counts;
+    ClassDelays _class_delays{};
+    /// The word count the readout's width was fitted to.
+    qsizetype _progress_fitted_for = -1;
+
+    // --- remembered reading positions (positions.cpp) ---
+    void _setup_position_saving();
+    /// Reads the prepared document's stored position; word 1 of a Prepare is not yet one.
+    void _load_doc_position();
+    /// Writes the current position under _doc_fp now, if it changed since the last write.
+    void _save_doc_position();
+    /// Writes it after delay_ms, so that a drag or a run of steps makes one write.
+    void _schedule_position_save(int delay_ms);
+    /// Puts "doc_positions" into the close's one save when the position has changed.
+    void _add_doc_position(Prefs &updates);
+    void _go_to_last_position();
+    /// A double-click on the context text, at a position of its text (UTF-16 units).
+    void _on_context_double_click(int position);
+    /// The position stored for the prepared document when it was prepared.
+    std::optional<long long> _last_position;
+    /// The document and position last written, or the Prepare's word 1.
+    std::optional<std::pair<QString, qsizetype>> _saved_position;
+    /// Set when the position left _saved_position since, even if it came back to it.
+    bool _position_moved = false;
+    QTimer *_position_save_timer = nullptr;
+    /// Time since the last position write, which playback repeats every 30 s.
+    QElapsedTimer _position_clock;
+    /// How often playback writes the position; tests shorten it.
+    qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
+    QAction *last_position_action = nullptr;
+
+    // --- recent sources of the File menu (recent.cpp) ---
+    void _rebuild_recent_menu();
+    /// Records a successful load as the most recent source, with the fingerprint it gave; when
+    /// it was reopened from the recent list, goes on where the reader left it.
+    void _remember_source(SourceKind kind, const QString &source);
+    void _open_recent(const RecentSource &source);
+    QMenu *recent_menu = nullptr;
+    /// The recent source being reopened, until its load succeeds.
+    std::optional<RecentSource> _reopening;
+
     // --- drag and drop (drops.cpp) ---
     void _setup_drops();
     /// Whether a drag may be dropped here now, and the action it would take.
@@ -329,7 +391,8 @@ private:
     /// Shows the start status at once and starts holding the user's input back; out_of_memory
     /// is the loader's message for running out of memory.
     LoadSession &_begin_load(const QString &start_status, const QString &box_title,
-                             const QString &failure_status, const char *out_of_memory);
+                             const QString &failure_status, const char *out_of_memory,
+                             SourceKind kind, const QString &where);
     void _end_load();
     /// Runs one step of the running load; running out of memory in it ends the load with the
     /// loader's message.
@@ -344,8 +407,8 @@ private:
     void _replace_paste_text(const QString &text);
     /// Runs a loader and hands its text to the paste area and to Prepare, or shows its failure
     /// (running out of memory anywhere on the way included) in an error box titled title,
-    /// then sets failed_status. Nothing changes on failure.
-    void _finish_load(const QString &title, const QString &failed_status, const char *out_of_memory,
+    /// then sets failed_status. Nothing changes on failure. Whether the text was prepared.
+    bool _finish_load(const QString &title, const QString &failed_status, const char *out_of_memory,
                       const std::function<LoadResult()> &load);
     /// Set while the program itself writes the paste area, whose edits drop _loaded_text.
     bool _writing_paste_text = false;

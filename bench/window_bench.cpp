@@ -145,6 +145,26 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
     print("word_update_us_median", big_median);
     print("word_update_us_p99", percentile(big_times, 99));
 
+    // The progress readout alone (its part of every word update above), at positions spread
+    // over the whole document.
+    std::vector<double> readout_times;
+    for (int k = 0; k < 3 * SAMPLES; ++k) {
+        app._index = qsizetype(k) * (n - 1) / (3 * SAMPLES - 1);
+        const auto start = clock_type::now();
+        app._update_progress_label();
+        readout_times.push_back(micros_since(start));
+    }
+    print("progress_update_us_median", percentile(readout_times, 50), 2);
+    // A speed change: the delays of the six pace classes and the readout worked out anew.
+    app._index = n / 3;
+    std::vector<double> recompute_times;
+    for (int k = 0; k < 101; ++k) {
+        const auto start = clock_type::now();
+        app.wpm_scale->set_value(k % 2 ? 450 : 300);
+        recompute_times.push_back(micros_since(start) / 1000.0);
+    }
+    print("time_left_recompute_ms", percentile(recompute_times, 50), 4);
+
     prepare_text(app, make_text(100));
     std::vector<double> small_times;
     for (int round = 0; round < 3 * SAMPLES / 100; ++round) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zelvo {
 
 /// Tokens shown on each side of the current token in the context text.
@@ -29,5 +31,12 @@ struct ContextSpan
 /// The span around index, which is first held to 0 .. size - 1. An empty list gives an
 /// empty span.
 ContextSpan context_span(const WordList &words, qsizetype index);
+
+/// The word at a position (UTF-16 units, between characters) of the context text built for
+/// index: the token that holds it or ends at it, so that a position on a blank belongs to the
+/// token on its left and one just after it to the token on its right. No value for an empty
+/// list or a position outside the text.
+std::optional<qsizetype> context_word_at(const WordList &words, qsizetype index,
+                                         qsizetype position);
 
 } // namespace zelvo

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -49,6 +50,25 @@ void ContextView::clear_span()
 {
     erase();
     m_tag.reset();
+}
+
+std::optional<int> ContextView::position_at(QPoint viewport_point) const
+{
+    const QPointF in_document = QPointF(viewport_point) + QPointF(horizontalScrollBar()->value(),
+                                                                  verticalScrollBar()->value());
+    const int position = document()->documentLayout()->hitTest(in_document, Qt::ExactHit);
+    if (position < 0)
+        return std::nullopt;
+    return position;
+}
+
+void ContextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The text is the program's own output: a double-click chooses a word, never selects one.
+    if (event->button() == Qt::LeftButton)
+        if (const std::optional<int> position = position_at(event->position().toPoint()))
+            Q_EMIT double_clicked(*position);
+    event->accept();
 }
 
 void ContextView::finish_layout()

@@ -11,6 +11,7 @@ namespace zelvo {
 /// current token in the "ctx_current" format, scrolled by pixels to keep it in the middle.
 class ContextView : public TextArea
 {
+    Q_OBJECT
 public:
     explicit ContextView(const QFont &font, QWidget *parent = nullptr);
 
@@ -40,6 +41,17 @@ public:
     std::optional<double> tag_offset_from_middle();
 
     const QTextCharFormat &current_format() const noexcept { return m_current; }
+
+    /// The position in the text (UTF-16 units, between characters) of the character under a
+    /// point of the viewport; no value when the point lies on no character.
+    std::optional<int> position_at(QPoint viewport_point) const;
+
+Q_SIGNALS:
+    /// A double-click with the left button on the text, at this position.
+    void double_clicked(int position);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void finish_layout();

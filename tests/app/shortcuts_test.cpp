@@ -519,11 +519,13 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Open PDF…"), {}},
          {QStringLiteral("Open Text…"), {}},
          {QStringLiteral("Load URL…"), QStringLiteral("Ctrl+L")},
+         {QStringLiteral("Open Recent"), {}},
          {QStringLiteral("-"), {}},
          {QStringLiteral("Quit"), QStringLiteral("Ctrl+Q")}},
         {{QStringLiteral("Mark current word…"), QStringLiteral("B")},
          {QStringLiteral("Go to selected bookmark"), {}},
-         {QStringLiteral("Remove selected bookmark"), {}}},
+         {QStringLiteral("Remove selected bookmark"), {}},
+         {QStringLiteral("Go to last position"), {}}},
         {{QStringLiteral("About Zelvo-Reader"), QStringLiteral("F1")}},
     };
     for (int m = 0; m < 3; ++m) {

@@ -93,6 +93,49 @@ TEST(ContextSpan, EmptyList_EmptySpan)
     EXPECT_EQ(span.current_end, 0);
 }
 
+TEST(ContextSpan, WordAtAPositionOfTheText)
+{
+    // "one twö 𝄞x" around "twö": positions count UTF-16 units, and 𝄞 takes two.
+    const WordList three = tokenize(QStringLiteral("one tw\u00f6 \U0001D11Ex"));
+    // Around word 101 of 300 the text starts with w53 (index 52).
+    const WordList many = tokenize(numbered_words(300));
+    const struct
+    {
+        const WordList *words;
+        qsizetype index;
+        qsizetype position;
+        std::optional<qsizetype> word;
+    } cases[] = {
+        {&three, 1, 0, 0},
+        {&three, 1, 3, 0},
+        {&three, 1, 4, 1},
+        {&three, 1, 7, 1},
+        {&three, 1, 8, 2},
+        {&three, 1, 11, 2},
+        {&three, 1, 12, std::nullopt},
+        {&three, 1, -1, std::nullopt},
+        {&three, 0, 5, 1},
+        {&three, 2, 9, 2},
+        {&many, 100, 0, 52},
+        {&many, 100, 4, 53},
+        {&many, 100, 5, 53},
+        {&many, 0, 0, 0},
+        {&many, 299, 0, 251},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(context_word_at(*c.words, c.index, c.position), c.word)
+            << c.index << " at " << c.position;
+    EXPECT_EQ(context_word_at(WordList(), 0, 0), std::nullopt);
+
+    // A giant token takes the room it is shown in: its cut piece and the ellipsis.
+    const WordList giant =
+        tokenize(QStringLiteral("before ") + QString(100'000, u'g') + QStringLiteral(" after"));
+    const qsizetype after_at = 7 + CONTEXT_TOKEN_SHOWN_MAX + 1 + 1;
+    ASSERT_EQ(QStringView(context_span(giant, 1).text).sliced(after_at), u"after");
+    EXPECT_EQ(context_word_at(giant, 1, after_at - 1), 1);
+    EXPECT_EQ(context_word_at(giant, 1, after_at), 2);
+}
+
 TEST(ContextSpan, GiantTokens_CutWithAnEllipsis)
 {
     const QString giant(10'000'000, u'g');

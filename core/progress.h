@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/tokenizer.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace zelvo {
+
+/// How pacing sees a token: its punctuation multiplier (none, clause, sentence end) and whether
+/// it is a plain number greater than 1000. All tokens of one class get the same delay at any
+/// settings, so the time a stretch of text takes follows from how many tokens of each class it
+/// holds.
+inline constexpr int PACE_CLASS_COUNT = 6;
+
+/// The class of a token, 0 .. PACE_CLASS_COUNT - 1: 2 × punctuation (0 none, 1 clause, 2
+/// sentence end) + 1 for a number greater than 1000.
+int pace_class(QStringView token);
+
+/// The three pacing controls as they stand.
+struct PaceSettings
+{
+    double speed_value = 300;
+    bool long_number_pause = false;
+    double factor = 2.0;
+};
+
+/// The delay in milliseconds of every token of each class: entry c equals word_delay_ms for any
+/// token whose pace_class is c.
+using ClassDelays = std::array<int, PACE_CLASS_COUNT>;
+ClassDelays class_delays(const PaceSettings &settings);
+
+/// The pace classes of a word list with running counts, so that the tokens of any tail of the
+/// list are counted by class in a time that does not grow with the list.
+struct PaceCounts
+{
+    /// Words per block of running counts: a query counts at most this many classes by hand.
+    static constexpr qsizetype BLOCK = 64;
+
+    std::vector<std::uint8_t> classes; ///< pace_class of each word
+    /// Per class, how many words before word b × BLOCK are of that class.
+    std::vector<std::array<std::uint32_t, PACE_CLASS_COUNT>> block_starts;
+    std::array<qsizetype, PACE_CLASS_COUNT> totals{};
+};
+
+/// Classifies every word of the list once (at Prepare).
+PaceCounts count_pace_classes(const WordList &words);
+
+/// How many of the words after word index (index + 1 .. size - 1) fall into each class; index
+/// is held to -1 .. size - 1.
+std::array<qsizetype, PACE_CLASS_COUNT> class_counts_after(const PaceCounts &counts,
+                                                           qsizetype index);
+
+/// The exact sum of the delays of the words after word index at the given class delays, in
+/// milliseconds: what playing from word index onward costs once word index has been shown.
+long long time_left_ms(const PaceCounts &counts, qsizetype index, const ClassDelays &delays);
+
+/// A duration for the reader: under a minute "45 s" (seconds rounded up, so "0 s" only when
+/// nothing is left), under an hour "14 min", else "2 h 05 min" (minutes rounded to the nearest,
+/// an exact half up).
+QString format_time_left(long long ms);
+
+/// The share of the text read at word position (1-based) of count, in whole percent: rounded
+/// to the nearest, an exact half up, but 100 only on the last word.
+int progress_percent(qsizetype position, qsizetype count);
+
+/// The progress readout: "1,234 / 5,644 · 22% · 14 min left", the numbers grouped as locale
+/// groups digits.
+QString progress_text(qsizetype position, qsizetype count, long long ms_left,
+                      const QLocale &locale);
+
+} // namespace zelvo

@@ -1,0 +1,310 @@
+// Reading positions remembered per document across restarts, "Go to last position", and the
+// jump to a word double-clicked in the context text.
+#include "app_test_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QTextCursor>
+
+#include <functional>
+
+namespace zelvo {
+namespace {
+
+const QString TEXT = numbered_words(300);
+
+class ReadingPlacesTest : public AppTest
+{
+protected:
+    QAction *last_position_action() const
+    {
+        return app->findChild<QAction *>(QStringLiteral("last_position_action"));
+    }
+
+    /// The position stored for text, or -1.
+    long long stored_position(const QString &text) const
+    {
+        const Prefs prefs = read_prefs();
+        const std::string fp = _doc_text_fingerprint(text).toStdString();
+        if (!prefs.contains("doc_positions") || !prefs["doc_positions"].contains(fp))
+            return -1;
+        return prefs["doc_positions"][fp]["index"].get<long long>();
+    }
+
+    /// Hands the window to its own close, waits until it is gone, and starts a new one.
+    RSVPApp &restart_program()
+    {
+        QPointer<RSVPApp> window(app.release());
+        window->close();
+        EXPECT_TRUE(wait_until([&] { return window.isNull(); }));
+        return open_window();
+    }
+
+    void seek_to_word(int position) { app->progress_scale->set_value(position); }
+
+    /// The middle of the second character of the context text's token `token`, in viewport
+    /// coordinates.
+    QPoint context_point_of(const QString &token) const
+    {
+        const QString text = context_line();
+        const qsizetype at = (QLatin1Char(' ') + text + QLatin1Char(' '))
+                                 .indexOf(QLatin1Char(' ') + token + QLatin1Char(' '));
+        EXPECT_GE(at, 0) << token.toStdString();
+        QTextCursor cursor(app->context_text->document());
+        cursor.setPosition(int(at) + 1);
+        const QRect box = app->context_text->cursorRect(cursor);
+        return QPoint(box.x() + 1, box.center().y());
+    }
+};
+
+TEST_F(ReadingPlacesTest, PlaceKeptAcrossRestart_GoToLastPositionReturnsThere)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(RSVPApp &)> leave;
+    } cases[] = {
+        {"seek", [this](RSVPApp &) { seek_to_word(120); }},
+        {"step forward",
+         [this](RSVPApp &) {
+             seek_to_word(50);
+             click("forward_button");
+         }},
+        {"step back",
+         [this](RSVPApp &) {
+             seek_to_word(50);
+             click("back_button");
+         }},
+        {"pause while playing",
+         [this](RSVPApp &w) {
+             w.wpm_scale->set_value(900);
+             seek_to_word(200);
+             click("play_button");
+             ASSERT_TRUE(wait_until([&] { return w._index >= 204; }));
+             click("pause_button");
+         }},
+        {"end of text",
+         [this](RSVPApp &w) {
+             w.wpm_scale->set_value(900);
+             seek_to_word(298);
+             click("play_button");
+             ASSERT_TRUE(wait_until([&] { return status_text() == "End of text."; }));
+         }},
+        {"restart after reading",
+         [this](RSVPApp &) {
+             seek_to_word(80);
+             click("restart_button");
+         }},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &first = open_window();
+        prepare(TEXT);
+        c.leave(first);
+        const long long left_at = first._index;
+        // Written at the pause, seek or step itself, before any close.
+        EXPECT_TRUE(wait_until([&] { return stored_position(TEXT) == left_at; })) << c.how;
+
+        RSVPApp &second = restart_program();
+        EXPECT_FALSE(last_position_action()->isEnabled()) << c.how;
+        prepare(TEXT);
+        EXPECT_EQ(second._index, 0) << c.how; // Prepare still starts at word 1
+        EXPECT_TRUE(last_position_action()->isEnabled()) << c.how;
+        second.wpm_scale->set_value(900);
+        click("play_button");
+        last_position_action()->trigger();
+        EXPECT_FALSE(second._playing) << c.how;
+        EXPECT_EQ(second._index, left_at) << c.how;
+        EXPECT_EQ(second.progress_scale->value(), double(left_at + 1)) << c.how;
+        EXPECT_EQ(status_text(), QStringLiteral("Last position: word %1 of 300").arg(left_at + 1))
+            << c.how;
+        app.reset();
+        QFile::remove(prefs_file());
+    }
+}
+
+TEST_F(ReadingPlacesTest, CloseAndPrepareOfAnotherTextWriteAtOnce)
+{
+    const QString other = numbered_words(40);
+    const struct
+    {
+        const char *how;
+        bool close; // else Prepare another text
+    } cases[] = {{"close", true}, {"prepare another", false}};
+    for (const auto &c : cases) {
+        RSVPApp &w = open_window();
+        prepare(TEXT);
+        seek_to_word(77); // its own write would come only after a short delay
+        if (c.close) {
+            QPointer<RSVPApp> window(app.release());
+            window->close();
+            ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
+        } else {
+            prepare(other);
+            EXPECT_EQ(w._index, 0);
+        }
+        EXPECT_EQ(stored_position(TEXT), 76) << c.how;
+        app.reset();
+        QFile::remove(prefs_file());
+    }
+}
+
+TEST_F(ReadingPlacesTest, TextLeftAtWordOneKeepsItsStoredPlace)
+{
+    open_window();
+    prepare(TEXT);
+    seek_to_word(150);
+    RSVPApp &w = restart_program();
+    prepare(TEXT);
+    click("pause_button");
+    prepare(numbered_words(10)); // another text, and then a close, at word 1 of the first
+    prepare(TEXT);
+    EXPECT_EQ(w._index, 0);
+    restart_program();
+    EXPECT_EQ(stored_position(TEXT), 149);
+}
+
+TEST_F(ReadingPlacesTest, WhilePlayingWrittenAtMostOncePerInterval)
+{
+    const struct
+    {
+        qint64 interval_ms;
+        bool written_while_playing;
+    } cases[] = {{30'000, false}, {300, true}};
+    for (const auto &c : cases) {
+        RSVPApp &w = open_window();
+        w._position_save_interval_ms = c.interval_ms;
+        w.wpm_scale->set_value(900);
+        prepare(TEXT);
+        click("play_button");
+        const bool written = wait_until([&] { return stored_position(TEXT) > 0; }, 1500);
+        EXPECT_TRUE(w._playing);
+        EXPECT_EQ(written, c.written_while_playing) << c.interval_ms;
+        click("pause_button");
+        app.reset();
+        QFile::remove(prefs_file());
+    }
+}
+
+TEST_F(ReadingPlacesTest, At500DocumentsTheLeastRecentlyReadIsDropped)
+{
+    Prefs positions = Prefs::object();
+    for (int n = 0; n < 500; ++n)
+        positions[QStringLiteral("%1").arg(n, 64, 10, QLatin1Char('0')).toStdString()] =
+            Prefs{{"index", 1}, {"word_count", 2}};
+    write_prefs(QByteArray::fromStdString(Prefs{{"doc_positions", positions}}.dump()));
+    open_window();
+    prepare(TEXT);
+    seek_to_word(9);
+    ASSERT_TRUE(wait_until([&] { return stored_position(TEXT) == 8; }));
+    const Prefs stored = read_prefs()["doc_positions"];
+    EXPECT_EQ(stored.size(), 500u);
+    EXPECT_FALSE(
+        stored.contains(QStringLiteral("%1").arg(0, 64, 10, QLatin1Char('0')).toStdString()));
+    EXPECT_TRUE(
+        stored.contains(QStringLiteral("%1").arg(1, 64, 10, QLatin1Char('0')).toStdString()));
+}
+
+TEST_F(ReadingPlacesTest, OlderFileWithoutTheNewKeys_BehavesAsBefore)
+{
+    const QByteArray older = R"({
+  "doc_bookmarks": {
+    "FP": [
+      {
+        "index": 41,
+        "label": "Intro"
+      }
+    ]
+  },
+  "context_lines": 12,
+  "context_panel_open": false,
+  "geometry": "1024x700+40+40"
+})";
+    const struct
+    {
+        const char *what;
+        int seek_to; // 0: stays at word 1
+        std::vector<std::string> keys_after_close;
+    } cases[] = {
+        {"only read", 0, {"doc_bookmarks", "context_lines", "context_panel_open", "geometry"}},
+        {"read on",
+         60,
+         {"doc_bookmarks", "context_lines", "context_panel_open", "geometry", "doc_positions"}},
+    };
+    for (const auto &c : cases) {
+        QByteArray file = older;
+        file.replace("FP", _doc_text_fingerprint(TEXT).toUtf8());
+        write_prefs(file);
+        RSVPApp &w = open_window();
+        EXPECT_EQ(w._context_lines, 12);
+        EXPECT_FALSE(w._context_panel_open);
+        EXPECT_FALSE(last_position_action()->isEnabled());
+        prepare(TEXT);
+        EXPECT_EQ(status_text(), "Ready: 300 words. Press Play.");
+        EXPECT_EQ(w._index, 0);
+        EXPECT_EQ(w.bookmark_listbox->count(), 1);
+        EXPECT_FALSE(last_position_action()->isEnabled());
+        ASSERT_EQ(w.recent_menu->actions().size(), 1);
+        EXPECT_FALSE(w.recent_menu->actions()[0]->isEnabled());
+        if (c.seek_to > 0)
+            seek_to_word(c.seek_to);
+        restart_program();
+        std::vector<std::string> keys;
+        const Prefs after = read_prefs();
+        for (const auto &item : after.items())
+            keys.push_back(item.key());
+        EXPECT_EQ(keys, c.keys_after_close) << c.what;
+        app.reset();
+        QFile::remove(prefs_file());
+    }
+}
+
+TEST_F(ReadingPlacesTest, DoubleClickOnAContextWordGoesThere)
+{
+    const struct
+    {
+        const char *token;
+        bool playing;
+        qsizetype index;
+    } cases[] = {
+        {"w61", false, 60}, {"w101", false, 100}, {"w149", false, 148},
+        {"w53", false, 52}, {"w130", true, 129},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &w = open_window();
+        prepare(numbered_words(200));
+        seek_to_word(101);
+        if (c.playing) {
+            w.wpm_scale->set_value(80);
+            click("play_button");
+        }
+        QTest::qWait(30); // the context is centred when the loop is idle
+        const QPoint point = context_point_of(QString::fromLatin1(c.token));
+        ASSERT_TRUE(w.context_text->viewport()->rect().contains(point)) << c.token;
+        QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(w._index, c.index) << c.token;
+        EXPECT_FALSE(w._playing) << c.token;
+        EXPECT_EQ(status_text(), QStringLiteral("Word %1 of 200").arg(c.index + 1)) << c.token;
+        EXPECT_EQ(w.word_text->toPlainText().trimmed(), QString::fromLatin1(c.token));
+    }
+}
+
+TEST_F(ReadingPlacesTest, DoubleClickBesideTheTextOrWithoutText_DoesNothing)
+{
+    RSVPApp &w = open_window();
+    const QRect viewport = w.context_text->viewport()->rect();
+    QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {}, viewport.center());
+    EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
+
+    prepare(QStringLiteral("one two three"));
+    w.progress_scale->set_value(2);
+    QTest::qWait(30);
+    // Below the one short line of text.
+    QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {},
+                       QPoint(viewport.center().x(), viewport.bottom() - 2));
+    EXPECT_EQ(w._index, 1);
+    EXPECT_EQ(status_text(), "Word 2 of 3");
+}
+
+} // namespace
+} // namespace zelvo

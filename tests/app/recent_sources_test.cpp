@@ -1,0 +1,274 @@
+// The File menu and its recent sources: a loopback server, project-made PDFs and text files.
+#include "hooked_dialogs.h"
+
+#include "test_server.h"
+#include "tools/make_test_pdf.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace zelvo {
+namespace {
+
+using test::TestServer;
+
+const QString CHANGED =
+    QStringLiteral("The document has changed since it was last read. Starting at word 1.");
+
+/// A web page whose words the test can change while the server runs.
+class ChangingPage
+{
+public:
+    ChangingPage() : m_server(std::make_unique<httplib::Server>())
+    {
+        m_server.server().Get("/page", [this](const httplib::Request &, httplib::Response &r) {
+            const std::lock_guard lock(m_mutex);
+            r.set_content("<html><body><p>" + m_words + "</p></body></html>", "text/html");
+        });
+        m_server.start();
+    }
+    void set_words(const QString &words)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_words = words.toStdString();
+    }
+    QString url() const { return QString::fromStdString(m_server.url("/page")); }
+
+private:
+    TestServer m_server;
+    std::mutex m_mutex;
+    std::string m_words;
+};
+
+class RecentSourcesTest : public AppTest
+{
+protected:
+    /// Lets the running load, if any, run to its end (loads run on the event loop).
+    void finish_load()
+    {
+        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
+    }
+
+    QString write_file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    /// A one-page PDF of the words, ten to a line so that every line fits on the page.
+    static QByteArray pdf_of(const QString &words)
+    {
+        const QStringList all = words.split(QLatin1Char(' '));
+        test_pdf::Page page;
+        for (qsizetype i = 0; i < all.size(); i += 10)
+            page.lines.push_back(all.mid(i, 10).join(QLatin1Char(' ')).toStdString());
+        return QByteArray::fromStdString(test_pdf::make_test_pdf({page}));
+    }
+
+    QAction *action(const char *name) const
+    {
+        return app->findChild<QAction *>(QLatin1String(name));
+    }
+
+    /// The recent menu's items as the user sees them when it opens: text and enabled state.
+    QStringList recent_items() const
+    {
+        Q_EMIT app->recent_menu->aboutToShow();
+        QStringList items;
+        for (QAction *item : app->recent_menu->actions())
+            items << (item->isEnabled() ? QString() : QStringLiteral("[off] ")) + item->text();
+        return items;
+    }
+
+    QAction *recent_item(const QString &text) const
+    {
+        Q_EMIT app->recent_menu->aboutToShow();
+        for (QAction *item : app->recent_menu->actions())
+            if (item->text() == text)
+                return item;
+        ADD_FAILURE() << "no recent item " << text.toStdString();
+        return nullptr;
+    }
+
+    RSVPApp &restart_program()
+    {
+        QPointer<RSVPApp> window(app.release());
+        window->close();
+        EXPECT_TRUE(wait_until([&] { return window.isNull(); }));
+        return open_window();
+    }
+};
+
+/// How a test loads a source, and how it changes what the source gives.
+struct Source
+{
+    const char *kind;
+    std::function<QString(const QString &words)> make; // its menu text
+    std::function<void(const QString &words)> change;
+    std::function<void(const QString &where)> load;
+};
+
+TEST_F(RecentSourcesTest, FileMenu_ItemsRunTheLoadersAndQuitClosesThroughTheCloseHandler)
+{
+    RSVPApp &w = open_window();
+    const QString path = write_file(QStringLiteral("a.txt"), "alpha beta gamma");
+    dialogs.file_answers.push_back(path);
+    action("open_text_action")->trigger();
+    finish_load();
+    EXPECT_EQ(w._words.size(), 3);
+    dialogs.file_answers.push_back(QString()); // cancelled
+    action("open_pdf_action")->trigger();
+    finish_load();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].title, "Choose PDF");
+
+    click("play_button"); // collapses the source panel
+    ASSERT_FALSE(w.source_body->isVisible());
+    action("load_url_action")->trigger();
+    finish_load();
+    EXPECT_TRUE(w.source_body->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.url_var);
+
+    QPointer<RSVPApp> window(app.release());
+    window->findChild<QAction *>(QStringLiteral("quit_action"))->trigger();
+    ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
+    const Prefs prefs = read_prefs();
+    EXPECT_TRUE(prefs.contains("geometry"));
+    EXPECT_TRUE(prefs.contains("context_lines"));
+}
+
+TEST_F(RecentSourcesTest, ListsTheLastSourcesMostRecentFirst_MissingFileDisabled)
+{
+    ChangingPage page;
+    page.set_words(QStringLiteral("web words here"));
+    RSVPApp &w = open_window();
+    EXPECT_EQ(recent_items(), QStringList{QStringLiteral("[off] No recent documents")});
+
+    const QString text_path = write_file(QStringLiteral("notes & more.txt"), "one two three");
+    const QString pdf_path = write_file(QStringLiteral("book.pdf"), pdf_of("four five"));
+    dialogs.file_answers.push_back(text_path);
+    click("open_text_button");
+    finish_load();
+    const QString text_fp = w._doc_fp;
+    dialogs.file_answers.push_back(pdf_path);
+    click("open_pdf_button");
+    finish_load();
+    const QString pdf_fp = w._doc_fp;
+    w.url_var->setText(page.url());
+    click("load_url_button");
+    finish_load();
+    const QString url_fp = w._doc_fp;
+    dialogs.file_answers.push_back(text_path); // again: back to the front, not twice
+    click("open_text_button");
+    finish_load();
+
+    const QString text_item = QString(text_path).replace(QStringLiteral("&"), QStringLiteral("&&"));
+    EXPECT_EQ(recent_items(), (QStringList{text_item, page.url(), pdf_path}));
+    const Prefs stored = read_prefs()["recent_sources"];
+    ASSERT_EQ(stored.size(), 3u);
+    const struct
+    {
+        const char *kind;
+        QString source;
+        QString fingerprint;
+    } expected[] = {
+        {"text", text_path, text_fp}, {"url", page.url(), url_fp}, {"pdf", pdf_path, pdf_fp}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored[i]["kind"], expected[i].kind);
+        EXPECT_EQ(stored[i]["source"], expected[i].source.toStdString());
+        EXPECT_EQ(stored[i]["fingerprint"], expected[i].fingerprint.toStdString());
+    }
+
+    ASSERT_TRUE(QFile::remove(pdf_path));
+    restart_program();
+    EXPECT_EQ(recent_items(),
+              (QStringList{text_item, page.url(),
+                           QStringLiteral("[off] ") + pdf_path + QStringLiteral(" (not found)")}));
+}
+
+TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAtWordOne)
+{
+    ChangingPage page;
+    const Source sources[] = {
+        {"text",
+         [this](const QString &words) {
+             return write_file(QStringLiteral("doc.txt"), words.toUtf8());
+         },
+         [this](const QString &words) { write_file(QStringLiteral("doc.txt"), words.toUtf8()); },
+         [this](const QString &where) {
+             dialogs.file_answers.push_back(where);
+             click("open_text_button");
+             finish_load();
+         }},
+        {"pdf",
+         [this](const QString &words) {
+             return write_file(QStringLiteral("doc.pdf"), pdf_of(words));
+         },
+         [this](const QString &words) { write_file(QStringLiteral("doc.pdf"), pdf_of(words)); },
+         [this](const QString &where) {
+             dialogs.file_answers.push_back(where);
+             click("open_pdf_button");
+             finish_load();
+         }},
+        {"url",
+         [&page](const QString &words) {
+             page.set_words(words);
+             return page.url();
+         },
+         [&page](const QString &words) { page.set_words(words); },
+         [this](const QString &where) {
+             app->url_var->setText(where);
+             click("load_url_button");
+             finish_load();
+         }},
+    };
+    const QString words = numbered_words(120);
+    const QString changed = numbered_words(121);
+    for (const Source &source : sources) {
+        for (const bool change : {false, true}) {
+            const char *how = change ? " changed" : " same";
+            RSVPApp &first = open_window();
+            const QString where = source.make(words);
+            source.load(where);
+            ASSERT_EQ(first._words.size(), 120) << source.kind;
+            first.progress_scale->set_value(57);
+
+            RSVPApp &second = restart_program();
+            if (change)
+                source.change(changed);
+            QAction *item = recent_item(where);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            finish_load();
+            if (change) {
+                EXPECT_EQ(second._words.size(), 121) << source.kind << how;
+                EXPECT_EQ(second._index, 0) << source.kind << how;
+                EXPECT_EQ(status_text(), CHANGED) << source.kind << how;
+                EXPECT_EQ(read_prefs()["recent_sources"][0]["fingerprint"],
+                          second._doc_fp.toStdString());
+            } else {
+                EXPECT_EQ(second._index, 56) << source.kind << how;
+                EXPECT_EQ(status_text(), "Last position: word 57 of 120") << source.kind << how;
+            }
+            // Loading the same source without the recent list starts at word 1 as always.
+            source.load(where);
+            EXPECT_EQ(second._index, 0) << source.kind << how;
+            EXPECT_EQ(status_text().left(6), "Ready:") << source.kind << how;
+            app.reset();
+            QFile::remove(prefs_file());
+        }
+    }
+}
+
+} // namespace
+} // namespace zelvo
