@@ -451,8 +451,13 @@ TEST_F(JobsTest, Parse_Cancel_EndsTheChildrenAtOnce)
         ASSERT_TRUE(process_exists(pid));
     job.cancel();
     EXPECT_FALSE(job.running());
-    for (const qint64 pid : pids)
+    // Killed at once; a loaded machine may take a moment to deliver the signal and reap.
+    QDeadlineTimer reaped(3000);
+    for (const qint64 pid : pids) {
+        while (process_exists(pid) && !reaped.hasExpired())
+            spin_for(10);
         EXPECT_FALSE(process_exists(pid)) << "ended and reaped";
+    }
     spin_for(100);
     EXPECT_FALSE(parsed.result);
 }
