@@ -400,6 +400,9 @@ TEST_F(JobsTest, Parse_FormExplosion_StoppedByTheProcessorTimeLimit)
 
 TEST_F(JobsTest, Parse_BeyondTheMemoryLimit_SaysSo)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves the address space that the limit bounds";
+#endif
     const QString path =
         write_file(QStringLiteral("big.pdf"),
                    QByteArray::fromStdString(test_pdf::make_test_pdf(numbered_pages(3000))));
