@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(span.current_utf16 + span.current_utf16_length <= span.text.size());
         const QStringView tagged =
             QStringView(span.text).sliced(span.current_utf16, span.current_utf16_length);
-        if (words[i].size() <= CONTEXT_TOKEN_SHOWN_MAX)
+        // The limit counts characters: a pair of surrogates is one.
+        if (code_point_count(words[i]) <= CONTEXT_TOKEN_SHOWN_MAX)
             FUZZ_CHECK(tagged == words[i]);
         else
             FUZZ_CHECK(tagged.endsWith(QChar(0x2026)) && words[i].startsWith(tagged.chopped(1)));
