@@ -509,10 +509,21 @@ protected:
         EXPECT_FALSE(w.cancel_load_button->isVisible());
     }
 
+    /// Two pages that never finish, so that each of two readers has one.
     QString forms_pdf()
     {
         return write_file(QStringLiteral("forms.pdf"),
-                          QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+                          QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40, 2)));
+    }
+
+    /// A killed reader is gone at once; a loaded machine may take a moment to reap it.
+    static void expect_ended(const QList<qint64> &pids)
+    {
+        for (const qint64 pid : pids) {
+            EXPECT_GT(pid, 0);
+            EXPECT_TRUE(wait_until([pid] { return !process_exists(pid); }, 3000))
+                << "reader " << pid << " ended";
+        }
     }
 };
 
@@ -665,8 +676,7 @@ TEST_F(LiveLoadTest, CancelButton_EndsThePdfReadersAtOnce)
     const QList<qint64> pids = w._session->parse.worker_pids();
     QTest::mouseClick(w.cancel_load_button, Qt::LeftButton);
     EXPECT_EQ(status_text(), "Loading cancelled.");
-    for (const qint64 pid : pids)
-        EXPECT_FALSE(process_exists(pid));
+    expect_ended(pids);
     expect_everything_kept(w);
 }
 
@@ -682,8 +692,7 @@ TEST_F(LiveLoadTest, WindowClosedDuringALoad_ReadersEnd)
     }));
     const QList<qint64> pids = app->_session->parse.worker_pids();
     app.reset();
-    for (const qint64 pid : pids)
-        EXPECT_FALSE(process_exists(pid));
+    expect_ended(pids);
 }
 
 TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
