@@ -712,6 +712,28 @@ TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
     EXPECT_FALSE(progress.isEmpty()) << trail.texts.join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(LiveLoadTest, TextArrived_FillsThePasteAreaInTurnsAndCanNoLongerBeCancelled)
+{
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += "line " + QByteArray::number(i) + " of the notes\n";
+    const QString path = write_file(QStringLiteral("notes.txt"), text);
+    RSVPApp &w = open_with_marked_text();
+    hooked.file_answers.push_back(path);
+    click("open_text_button");
+    ASSERT_TRUE(w._session);
+    w._session->paste_fill.set_slice(64);
+    w._session->paste_fill.set_turn_budget_ms(1);
+    ASSERT_TRUE(wait_until([&] { return w._session && w._session->handing_over(); }));
+    EXPECT_FALSE(w.cancel_load_button->isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w._load_running()) << "the text goes in whole";
+    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }));
+    EXPECT_EQ(paste_text(), QString::fromLatin1(text));
+    EXPECT_EQ(status_text(), "Ready: 20000 words. Press Play.");
+    EXPECT_EQ(hooked.shown.size(), 1u) << "the file dialog alone";
+}
+
 // ---- Enter in the URL field, the one open dialog, the program's arguments -----------------
 
 TEST_F(LoaderTest, EnterInTheUrlField_LoadsIt)
