@@ -722,15 +722,27 @@ TEST_F(LiveLoadTest, TextArrived_FillsThePasteAreaInTurnsAndCanNoLongerBeCancell
     hooked.file_answers.push_back(path);
     click("open_text_button");
     ASSERT_TRUE(w._session);
-    w._session->paste_fill.set_slice(64);
-    w._session->paste_fill.set_turn_budget_ms(1);
-    ASSERT_TRUE(wait_until([&] { return w._session && w._session->handing_over(); }));
-    EXPECT_FALSE(w.cancel_load_button->isVisible());
-    QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_TRUE(w._load_running()) << "the text goes in whole";
-    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }));
+    PasteAreaFill &fill = w._session->paste_fill;
+    fill.set_slice(1024);
+    fill.set_turn_budget_ms(1);
+    // After the first turn of the fill, with the paste area half written, Esc and Cancel do
+    // nothing.
+    bool pressed = false;
+    QObject::connect(&fill, &PasteAreaFill::writing, &w, [&](bool on) {
+        if (on || pressed)
+            return;
+        pressed = true;
+        EXPECT_TRUE(w._session->handing_over());
+        EXPECT_FALSE(w.cancel_load_button->isVisible());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        w._cancel_load();
+        EXPECT_TRUE(w._load_running()) << "the text goes in whole";
+        EXPECT_NE(status_text(), "Loading cancelled.");
+    });
+    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }, 30000));
     EXPECT_EQ(paste_text(), QString::fromLatin1(text));
     EXPECT_EQ(status_text(), "Ready: 20000 words. Press Play.");
+    EXPECT_TRUE(pressed);
     EXPECT_EQ(hooked.shown.size(), 1u) << "the file dialog alone";
 }
 
