@@ -1,5 +1,6 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
 #include <QDir>
@@ -33,11 +34,7 @@ protected:
 
     QString write(const QString &name, const std::string &bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-        return path;
+        return test::write_file(dir, name, bytes);
     }
 
     /// A copy of source encrypted by qpdf with AES-256 and the given user password.

@@ -1,6 +1,7 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/print_qstring.h"
 #include "tests/support/without_file_override.h"
+#include "tests/support/written_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,11 +84,7 @@ protected:
 
     QString write(const QString &name, QByteArrayView bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), bytes.size());
-        return path;
+        return test::write_file(dir, name, bytes);
     }
 
     QTemporaryDir dir;
