@@ -72,18 +72,7 @@ std::vector<test_pdf::Page> numbered_pages(int count)
     return pages;
 }
 
-class JobsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString write_file(const QString &name, QByteArrayView bytes)
-    {
-        return test::write_file(dir, name, bytes);
-    }
-
-    QTemporaryDir dir;
-};
+using JobsTest = test::FolderTest;
 
 // ---- AsyncFetch -----------------------------------------------------------------------------
 

@@ -20,4 +20,19 @@ inline QString write_file(const QTemporaryDir &folder, const QString &name, QByt
     return path;
 }
 
+/// A test with a temporary folder of its own for the files it writes.
+class FolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    /// A file in the folder holding exactly bytes; its path.
+    QString write_file(const QString &name, QByteArrayView bytes)
+    {
+        return test::write_file(dir, name, bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
 } // namespace zelvo::test
