@@ -10,8 +10,11 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
+#include <memory>
 #include <new>
 
 namespace zelvo {
@@ -41,6 +44,13 @@ LoadSession::~LoadSession()
     close();
 }
 
+void LoadSession::hand_over()
+{
+    m_handing_over = true;
+    if (m_cancel)
+        m_cancel->hide();
+}
+
 void LoadSession::close()
 {
     if (!m_open)
@@ -50,6 +60,7 @@ void LoadSession::close()
     fetch.cancel();
     parse.cancel();
     text_file.cancel();
+    paste_fill.stop();
     if (m_cancel)
         m_cancel->hide();
 }
@@ -170,21 +181,43 @@ void RSVPApp::_show_load_pages(int done, int total)
 
 void RSVPApp::_load_finished(const LoadResult &result)
 {
-    if (!_session)
+    if (!_session || _session->handing_over())
         return;
     const LoadSession::Source source = _session->source();
-    _end_load();
-    // While a failure's box is open the status reads as when the load began.
-    const FlagGuard showing(_loading);
-    _set_status(source.start_status);
-    if (_finish_load(source.box_title, source.failure_status, source.out_of_memory,
-                     [&] { return result; }))
-        _remember_source(source.kind, source.where);
+    QString error;
+    std::optional<LoadedText> loaded = _take_loaded_text(result, source.out_of_memory, error);
+    if (!loaded) {
+        _end_load();
+        // While the box is open the status reads as when the load began.
+        const FlagGuard showing(_loading);
+        _set_status(source.start_status);
+        _dialogs->error(this, source.box_title, error);
+        _set_status(source.failure_status);
+        return;
+    }
+    // From here on the paste area changes, so the load can only finish.
+    _session->hand_over();
+    PasteAreaFill &fill = _session->paste_fill;
+    connect(&fill, &PasteAreaFill::writing, this, [this](bool on) { _writing_paste_text = on; });
+    auto taken = std::make_shared<LoadedText>(std::move(*loaded));
+    connect(&fill, &PasteAreaFill::finished, this, [this, source, taken] {
+        _loaded_text = std::move(taken->text);
+        _end_load();
+        // Still loading until the source is remembered, in a turn of its own: writing the
+        // preferences takes as long as preparing a book.
+        _loading = true;
+        _prepare_document(std::move(taken->doc_fp), std::move(taken->words));
+        QTimer::singleShot(0, this, [this, source] {
+            const FlagGuard remembering(_loading);
+            _remember_source(source.kind, source.where);
+        });
+    });
+    fill.start(text_in, std::move(taken->view));
 }
 
 void RSVPApp::_cancel_load()
 {
-    if (!_session)
+    if (!_session || _session->handing_over())
         return;
     _end_load();
     _set_status(QStringLiteral("Loading cancelled."));

@@ -8,6 +8,7 @@
 #include "sources/async_fetch.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
+#include "ui/paste_fill.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,10 +43,15 @@ public:
 
     /// Stops whatever still runs and gives the window back to the user.
     void close();
+    /// The text has arrived and goes into the window: from now on the load cannot be
+    /// cancelled, and input stays held back until it is prepared.
+    void hand_over();
+    bool handing_over() const { return m_handing_over; }
 
     AsyncFetch fetch;
     ParseJob parse;
     TextFileJob text_file;
+    PasteAreaFill paste_fill;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +64,7 @@ private:
     QPointer<QPushButton> m_cancel;
     Source m_source;
     bool m_open = true;
+    bool m_handing_over = false;
 };
 
 } // namespace zelvo

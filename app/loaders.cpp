@@ -50,39 +50,29 @@ void RSVPApp::_replace_paste_text(const QString &text)
     _loaded_text = text;
 }
 
-bool RSVPApp::_finish_load(const QString &title, const QString &failed_status,
-                           const char *out_of_memory, const std::function<LoadResult()> &load)
+std::optional<RSVPApp::LoadedText>
+RSVPApp::_take_loaded_text(const LoadResult &result, const char *out_of_memory, QString &error)
 {
     // What can run out of memory on a giant text happens here, before anything changes:
-    // reading, converting, the fingerprint and the word list. (The paste area shows at most
-    // a few megabytes of it.)
-    QString error;
-    std::optional<QString> text;
-    QString doc_fp;
-    WordList words;
+    // the fingerprint, the word list and what the paste area shows of it.
     try {
-        LoadResult result = load();
-        if (result.ok()) {
-            doc_fp = _doc_text_fingerprint(*result.text);
-            words = tokenize(*result.text);
-            text = std::move(result.text);
-        } else {
+        if (!result.ok()) {
             error = result.error;
+            return std::nullopt;
         }
+        LoadedText loaded;
+        loaded.text = *result.text;
+        loaded.doc_fp = _doc_text_fingerprint(loaded.text);
+        loaded.words = tokenize(loaded.text);
+        loaded.view = paste_area_view(loaded.text);
+        return loaded;
     } catch (const std::bad_alloc &) {
         error = QString::fromLatin1(out_of_memory);
     } catch (const std::exception &failure) {
         // Not the loaders' own (they report theirs as messages), but shown all the same.
         error = QString::fromLocal8Bit(failure.what());
     }
-    if (!text) {
-        _dialogs->error(this, title, error);
-        _set_status(failed_status);
-        return false;
-    }
-    _replace_paste_text(*text);
-    _prepare_document(std::move(doc_fp), std::move(words));
-    return true;
+    return std::nullopt;
 }
 
 void RSVPApp::_load_url()

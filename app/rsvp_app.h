@@ -399,17 +399,24 @@ private:
     void _run_load_step(const std::function<void()> &step);
     void _show_load_bytes(qint64 done, qint64 total);
     void _show_load_pages(int done, int total);
-    /// Ends the running load with its result: the success path (paste area, then Prepare) or
-    /// the error box and failure status, through _finish_load.
+    /// Ends the running load with its result: the success path (the paste area filled over a
+    /// few turns of the event loop, then Prepare) or the error box and failure status.
     void _load_finished(const LoadResult &result);
     /// Replaces the paste area's whole content with what it shows of a loaded text, and keeps
     /// the text itself for Prepare.
     void _replace_paste_text(const QString &text);
-    /// Runs a loader and hands its text to the paste area and to Prepare, or shows its failure
-    /// (running out of memory anywhere on the way included) in an error box titled title,
-    /// then sets failed_status. Nothing changes on failure. Whether the text was prepared.
-    bool _finish_load(const QString &title, const QString &failed_status, const char *out_of_memory,
-                      const std::function<LoadResult()> &load);
+    /// A loaded text with what Prepare and the paste area take of it.
+    struct LoadedText
+    {
+        QString text;
+        QString doc_fp;
+        WordList words;
+        QString view; ///< what the paste area shows
+    };
+    /// The fingerprint, word list and paste area view of a load's text; no value, with error
+    /// set, when the load failed or running out of memory on the way. Nothing changes.
+    std::optional<LoadedText> _take_loaded_text(const LoadResult &result, const char *out_of_memory,
+                                                QString &error);
     /// Set while the program itself writes the paste area, whose edits drop _loaded_text.
     bool _writing_paste_text = false;
     /// The row selected in the bookmark list, if any.

@@ -83,15 +83,23 @@ public:
         timer.setTimerType(Qt::PreciseTimer);
         auto last = clock_type::now();
         double longest = 0;
+        bool was_running = running();
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const auto now = clock_type::now();
-            if (running())
-                longest = std::max(longest,
-                                   std::chrono::duration<double, std::milli>(now - last).count());
+            // A gap counts when it began during the load, so that the step that ends the load
+            // (the paste area, Prepare) is counted too.
+            if (was_running) {
+                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+                longest = std::max(longest, gap);
+            }
+            was_running = running();
             last = now;
         });
         timer.start();
         while (running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The tick that ends the gap in which the load finished.
+        while (was_running)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         return longest;
     }

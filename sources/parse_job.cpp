@@ -409,6 +409,7 @@ void ParseJob::take_exit(Worker &worker)
         return fail(QStringLiteral("The page could not be read: its reader stopped unexpectedly."));
     }
     QString text;
+    text.reserve(m_text_units);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (!m_pages[i])
             return fail(

@@ -46,7 +46,7 @@ private:
     OpenFile m_file;
     qint64 m_size = -1;
     qint64 m_read = 0;
-    qsizetype m_piece = qsizetype(4) << 20;
+    qsizetype m_piece = qsizetype(1) << 20;
     QByteArray m_pending;
     QString m_text;
     bool m_at_start = true;

@@ -95,27 +95,33 @@ std::string assemble_pdf(const std::vector<std::string> &objects)
     return pdf;
 }
 
-std::string make_form_explosion_pdf(int forms)
+std::string make_form_explosion_pdf(int forms, int pages)
 {
-    // 1 catalog, 2 page tree, 3 page, 4 its content, 5 font; forms from 6 on.
+    // 1 catalog, 2 page tree, 3 the pages' content, 4 font, forms from 5 on, then the pages.
+    const int first_page = 5 + forms;
+    std::string kids;
+    for (int p = 0; p < pages; ++p)
+        kids += (p ? " " : "") + std::to_string(first_page + p) + " 0 R";
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                      "/Resources << /XObject << /X 6 0 R >> >> /Contents 4 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                      " >>");
     objects.push_back(stream_object("", "/X Do\n"));
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < forms; ++i) {
         const bool last = i + 1 == forms;
         const std::string resources =
-            last ? "<< /Font << /F1 5 0 R >> >>"
-                 : "<< /XObject << /X " + std::to_string(7 + i) + " 0 R >> >>";
+            last ? "<< /Font << /F1 4 0 R >> >>"
+                 : "<< /XObject << /X " + std::to_string(6 + i) + " 0 R >> >>";
         objects.push_back(
             stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
                           "/Resources " +
                               resources,
                           last ? "BT /F1 11 Tf 54 750 Td (deep) Tj ET\n" : "/X Do /X Do\n"));
     }
+    for (int p = 0; p < pages; ++p)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                          "/Resources << /XObject << /X 5 0 R >> >> /Contents 3 0 R >>");
     return assemble_pdf(objects);
 }
 

@@ -23,9 +23,9 @@ std::string make_test_pdf(const std::vector<Page> &pages);
 /// A PDF made of the given objects (numbered from 1, the first one the catalog).
 std::string assemble_pdf(const std::vector<std::string> &objects);
 
-/// A hostile document: one page that draws a form, each of `forms` forms drawing the next one
-/// twice, so that reading it takes 2 to the power `forms` steps.
-std::string make_form_explosion_pdf(int forms);
+/// A hostile document: `pages` pages that each draw a form, each of `forms` forms drawing the
+/// next one twice, so that reading a page takes 2 to the power `forms` steps.
+std::string make_form_explosion_pdf(int forms, int pages = 1);
 
 /// A hostile document whose page tree lists itself among its kids.
 std::string make_looping_page_tree_pdf();

@@ -66,10 +66,12 @@ protected:
         return data;
     }
 
+    /// Prepared with that many words, and the load over.
     bool ready_with(int words)
     {
         return wait_until([&] {
-            return status_text() == QStringLiteral("Ready: %1 words. Press Play.").arg(words);
+            return status_text() == QStringLiteral("Ready: %1 words. Press Play.").arg(words) &&
+                   !app->_load_running();
         });
     }
 };

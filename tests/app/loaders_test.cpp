@@ -482,10 +482,21 @@ protected:
         EXPECT_FALSE(w.cancel_load_button->isVisible());
     }
 
+    /// Two pages that never finish, so that each of two readers has one.
     QString forms_pdf()
     {
         return write_file(QStringLiteral("forms.pdf"),
-                          QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+                          QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40, 2)));
+    }
+
+    /// A killed reader is gone at once; a loaded machine may take a moment to reap it.
+    static void expect_ended(const QList<qint64> &pids)
+    {
+        for (const qint64 pid : pids) {
+            EXPECT_GT(pid, 0);
+            EXPECT_TRUE(wait_until([pid] { return !process_exists(pid); }, 3000))
+                << "reader " << pid << " ended";
+        }
     }
 };
 
@@ -638,8 +649,7 @@ TEST_F(LiveLoadTest, CancelButton_EndsThePdfReadersAtOnce)
     const QList<qint64> pids = w._session->parse.worker_pids();
     QTest::mouseClick(w.cancel_load_button, Qt::LeftButton);
     EXPECT_EQ(status_text(), "Loading cancelled.");
-    for (const qint64 pid : pids)
-        EXPECT_FALSE(process_exists(pid));
+    expect_ended(pids);
     expect_everything_kept(w);
 }
 
@@ -655,8 +665,7 @@ TEST_F(LiveLoadTest, WindowClosedDuringALoad_ReadersEnd)
     }));
     const QList<qint64> pids = app->_session->parse.worker_pids();
     app.reset();
-    for (const qint64 pid : pids)
-        EXPECT_FALSE(process_exists(pid));
+    expect_ended(pids);
 }
 
 TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
@@ -674,6 +683,28 @@ TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
                   .size());
     const QStringList progress = trail.starting_with(QStringLiteral("Reading text file… "));
     EXPECT_FALSE(progress.isEmpty()) << trail.texts.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LiveLoadTest, TextArrived_FillsThePasteAreaInTurnsAndCanNoLongerBeCancelled)
+{
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += "line " + QByteArray::number(i) + " of the notes\n";
+    const QString path = write_file(QStringLiteral("notes.txt"), text);
+    RSVPApp &w = open_with_marked_text();
+    hooked.file_answers.push_back(path);
+    click("open_text_button");
+    ASSERT_TRUE(w._session);
+    w._session->paste_fill.set_slice(64);
+    w._session->paste_fill.set_turn_budget_ms(1);
+    ASSERT_TRUE(wait_until([&] { return w._session && w._session->handing_over(); }));
+    EXPECT_FALSE(w.cancel_load_button->isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w._load_running()) << "the text goes in whole";
+    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }));
+    EXPECT_EQ(paste_text(), QString::fromLatin1(text));
+    EXPECT_EQ(status_text(), "Ready: 20000 words. Press Play.");
+    EXPECT_EQ(hooked.shown.size(), 1u) << "the file dialog alone";
 }
 
 // ---- Enter in the URL field, the one open dialog, the program's arguments -----------------

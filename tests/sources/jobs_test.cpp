@@ -414,19 +414,23 @@ TEST_F(JobsTest, Parse_ChildKilled_ClearMessage)
 
 TEST_F(JobsTest, Parse_Cancel_EndsTheChildrenAtOnce)
 {
+    // Two pages that never finish, one for each reader.
     const QString path =
         write_file(QStringLiteral("forms.pdf"),
-                   QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+                   QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40, 2)));
     ParseJob job;
     job.set_worker_count(2);
     Parsed parsed;
     parse_into(job, parsed);
     job.start_pdf_file(path);
-    spin_for(200);
+    ASSERT_TRUE(spin_until([&] {
+        const QList<qint64> pids = job.worker_pids();
+        return pids.size() == 2 && pids[0] > 0 && pids[1] > 0;
+    }));
+    spin_for(100);
     const QList<qint64> pids = job.worker_pids();
-    ASSERT_EQ(pids.size(), 2);
     for (const qint64 pid : pids)
-        ASSERT_TRUE(process_exists(pid));
+        ASSERT_TRUE(pid > 0 && process_exists(pid)) << "both readers at work";
     job.cancel();
     EXPECT_FALSE(job.running());
     // Killed at once; a loaded machine may take a moment to deliver the signal and reap.
