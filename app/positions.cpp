@@ -3,8 +3,8 @@
 // to a word double-clicked in the context text.
 #include "app/rsvp_app.h"
 
+#include "core/context_span.h"
 #include "persistence/prefs_store.h"
-#include "ui/context_span.h"
 #include "ui/context_view.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 #include "app/rsvp_app.h"
 
 #include "app/flag_guard.h"
+#include "core/context_span.h"
 #include "core/pivot.h"
 #include "persistence/prefs_store.h"
-#include "ui/context_span.h"
 #include "ui/context_view.h"
 #include "ui/disclosure_label.h"
 #include "ui/real_slider.h"

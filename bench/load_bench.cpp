@@ -9,7 +9,7 @@
 #include "app/rsvp_app.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
-#include "test_server.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 #include "ui/dialogs.h"
 

@@ -1,8 +1,8 @@
 // Any text as loaded: what the paste area shows of it is valid UTF-16 taken from the text's
 // start, and the context span around every token is valid UTF-16 whose tag lies inside it on
 // the token (cut with an ellipsis only when the token is longer than the limit).
+#include "core/context_span.h"
 #include "fuzz_input.h"
-#include "ui/context_span.h"
 #include "ui/paste_view.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/context_span.h"
+#include "core/context_span.h"
 #include "ui/text_area.h"
 
 #include <optional>

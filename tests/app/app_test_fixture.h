@@ -4,6 +4,7 @@
 #include "persistence/prefs_store.h"
 #include "recording_dialogs.h"
 #include "sources/parse_job.h"
+#include "tests/support/written_file.h"
 #include "text_runs.h"
 #include "ui/context_view.h"
 #include "ui/real_slider.h"
@@ -25,6 +26,12 @@
 #include <memory>
 
 namespace zelvo {
+
+/// Runs the event loop until condition holds, at most timeout_ms; whether it came to hold.
+template<typename Condition> bool wait_until(Condition condition, int timeout_ms = 3000)
+{
+    return QTest::qWaitFor(condition, timeout_ms);
+}
 
 /// A real main window under the offscreen platform, with its preferences file in a temporary
 /// home and every dialog answered by a recording fake.
@@ -65,6 +72,18 @@ protected:
         file.write(json);
     }
 
+    /// A file in the test's home with the given bytes; its path.
+    QString write_file(const QString &name, QByteArrayView bytes)
+    {
+        return test::write_file(home, name, bytes);
+    }
+
+    /// Lets the running load, if any, run to its end (loads run on the event loop).
+    void finish_load()
+    {
+        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
+    }
+
     Prefs read_prefs() const
     {
         QFile file(prefs_file());
@@ -76,7 +95,13 @@ protected:
     /// Builds and shows the window, and makes it the active one.
     RSVPApp &open_window()
     {
-        app = std::make_unique<RSVPApp>(&dialogs);
+        return open_window_answering(&dialogs);
+    }
+
+    /// The same, with the window's dialogs answered by answering.
+    RSVPApp &open_window_answering(Dialogs *answering)
+    {
+        app = std::make_unique<RSVPApp>(answering);
         app->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
         QApplication::setActiveWindow(app.get());
@@ -123,12 +148,6 @@ protected:
     RecordingDialogs dialogs;
     std::unique_ptr<RSVPApp> app;
 };
-
-/// Runs the event loop until condition holds, at most timeout_ms; whether it came to hold.
-template<typename Condition> bool wait_until(Condition condition, int timeout_ms = 3000)
-{
-    return QTest::qWaitFor(condition, timeout_ms);
-}
 
 /// Whether the current token's first character lies within 2.5 px of the context's middle.
 inline bool centred(RSVPApp &w)

@@ -2,7 +2,7 @@
 // to the innermost widget under the pointer that takes drops, enter and move, then the drop.
 #include "hooked_dialogs.h"
 
-#include "test_server.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <QDragEnterEvent>
@@ -64,15 +64,6 @@ protected:
         auto data = std::make_unique<QMimeData>();
         data->setText(content);
         return data;
-    }
-
-    QString write_file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = home.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
     }
 
     /// Prepared with that many words, and the load over.

@@ -48,16 +48,7 @@ private:
 class HookedAppTest : public AppTest
 {
 protected:
-    RSVPApp &open_hooked_window()
-    {
-        app = std::make_unique<RSVPApp>(&hooked);
-        app->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
-        QApplication::setActiveWindow(app.get());
-        app->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(app.get()));
-        return *app;
-    }
+    RSVPApp &open_hooked_window() { return open_window_answering(&hooked); }
 
     HookedDialogs hooked;
 };

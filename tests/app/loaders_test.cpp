@@ -4,11 +4,12 @@
 #include "../support/hostile_files.h"
 #include "app/load_session.h"
 
-#include "print_qstring.h"
+#include "core/context_span.h"
 #include "sources/loaders.h"
-#include "test_server.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/pulse.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
-#include "ui/context_span.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 namespace zelvo {
 namespace {
 
+using test::Pulse;
 using test::TestServer;
 
 const QString NO_WORDS =
@@ -53,22 +55,6 @@ protected:
         RSVPApp &w = open_hooked_window();
         hooked.on_open = [this](const QString &) { status_while_open << status_text(); };
         return w;
-    }
-
-    /// A file in the test's home with the given bytes; its path.
-    QString write_file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = home.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    /// Lets the running load, if any, run to its end.
-    void finish_load()
-    {
-        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
     }
 
     /// Clicks the named load button and lets the load run to its end.
@@ -440,19 +426,6 @@ TEST_F(LoaderTest, LoadText_Failures_SystemMessageThenFailureStatus)
 }
 
 // ---- Loads on the event loop: alive, progress, cancel, isolation --------------------------
-
-/// Counts the ticks of a 10 ms repeating timer: the event loop's pulse.
-struct Pulse
-{
-    Pulse()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start();
-    }
-    QTimer timer;
-    int ticks = 0;
-};
 
 /// Every text the status line showed, sampled every 2 ms.
 struct StatusTrail

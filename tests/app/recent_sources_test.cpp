@@ -1,7 +1,7 @@
 // The File menu and its recent sources: a loopback server, project-made PDFs and text files.
 #include "hooked_dialogs.h"
 
-#include "test_server.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <QAction>
@@ -50,21 +50,6 @@ private:
 class RecentSourcesTest : public AppTest
 {
 protected:
-    /// Lets the running load, if any, run to its end (loads run on the event loop).
-    void finish_load()
-    {
-        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
-    }
-
-    QString write_file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = home.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
-
     /// A one-page PDF of the words, ten to a line so that every line fits on the page.
     static QByteArray pdf_of(const QString &words)
     {

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "../support/xvfb_display.h"
+#include "tests/support/program_environment.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/xvfb_display.h"
 
 #include <gtest/gtest.h>
 
@@ -20,41 +22,9 @@ namespace {
 constexpr int STEP_TIMEOUT_MS = 10000;
 
 using zelvo::test::Display;
+using zelvo::test::environment_for;
 using zelvo::test::stop;
-
-/// Runs a tool to its end; its standard output, or no value when it failed or timed out.
-std::optional<QByteArray> run_tool(const QString &program, const QStringList &arguments,
-                                   const QProcessEnvironment &env)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(STEP_TIMEOUT_MS)) {
-        tool.kill();
-        tool.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
-QProcessEnvironment environment_for(const QString &display, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // Under the sanitizers, LeakSanitizer's count of suppressed system-library leaks is its own
-    // output, not the program's.
-    if (env.contains(QStringLiteral("LSAN_OPTIONS")))
-        env.insert(QStringLiteral("LSAN_OPTIONS"), env.value(QStringLiteral("LSAN_OPTIONS")) +
-                                                       QStringLiteral(":print_suppressions=0"));
-    return env;
-}
+using zelvo::test::tool_output;
 
 /// Where a top-level window stands, as the X server and the window manager report it.
 struct Placement
@@ -80,10 +50,10 @@ std::optional<int> number_after(const QString &text, const QString &label)
 /// manager's _NET_FRAME_EXTENTS; no value until the window manager has framed the window.
 std::optional<Placement> placement_of(const QString &window, const QProcessEnvironment &env)
 {
-    const auto info = run_tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, env);
+    const auto info = tool_output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, env);
     const auto extents =
-        run_tool(QStringLiteral("xprop"),
-                 {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}, env);
+        tool_output(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}, env);
     if (!info || !extents)
         return std::nullopt;
     const QString text = QString::fromLocal8Bit(*info);
@@ -155,7 +125,7 @@ TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClose
     window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     ASSERT_TRUE(window_manager.waitForStarted(STEP_TIMEOUT_MS));
     ASSERT_TRUE(poll([&] {
-        return run_tool(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, env);
+        return tool_output(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, env);
     })) << "openbox did not take over the display";
 
     QProcess program;
@@ -163,11 +133,11 @@ TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClose
     program.start(QStringLiteral(ZELVO_READER_PATH), {});
     ASSERT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS)) << ZELVO_READER_PATH;
 
-    const auto found = run_tool(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--sync"),
-                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QStringLiteral("^Zelvo-Reader$")},
-                                env);
+    const auto found = tool_output(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Zelvo-Reader$")},
+                                   env);
     ASSERT_TRUE(found && !found->trimmed().isEmpty()) << "no visible window named Zelvo-Reader";
     const QString window =
         QStringLiteral("0x%1").arg(found->trimmed().split('\n').first().toULong(), 0, 16);
@@ -195,8 +165,8 @@ TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClose
         EXPECT_EQ(file.readAll(), stored) << "nothing is written before the close";
     }
 
-    ASSERT_TRUE(run_tool(QStringLiteral("wmctrl"),
-                         {QStringLiteral("-i"), QStringLiteral("-c"), window}, env))
+    ASSERT_TRUE(tool_output(QStringLiteral("wmctrl"),
+                            {QStringLiteral("-i"), QStringLiteral("-c"), window}, env))
         << "the window manager did not take the close request";
     ASSERT_TRUE(program.waitForFinished(STEP_TIMEOUT_MS)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

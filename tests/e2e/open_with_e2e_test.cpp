@@ -1,12 +1,15 @@
 // The real program under a private Xvfb server, started with a file or address as a desktop's
 // "Open with" starts it. What it loaded is read back from outside: End goes to the last word
 // and b bookmarks it, which stores the word's position under the text's fingerprint.
-#include "../support/xvfb_display.h"
+#include "tests/support/program_environment.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/written_file.h"
+#include "tests/support/xvfb_display.h"
 
 #include "core/tokenizer.h"
 #include "persistence/prefs_store.h"
 #include "sources/loaders.h"
-#include "test_server.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <QCoreApplication>
@@ -29,33 +32,13 @@ constexpr int STEP_TIMEOUT_MS = 10000;
 constexpr int START_TIMEOUT_MS = 30000;
 
 using zelvo::test::Display;
+using zelvo::test::environment_for;
 using zelvo::test::stop;
-
-QProcessEnvironment environment_for(const QString &display, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    return env;
-}
 
 /// Runs xdotool to its end; its standard output, or no value when it failed or timed out.
 std::optional<QByteArray> xdotool(const QStringList &arguments, const QProcessEnvironment &env)
 {
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(STEP_TIMEOUT_MS)) {
-        tool.kill();
-        tool.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
+    return zelvo::test::tool_output(QStringLiteral("xdotool"), arguments, env, STEP_TIMEOUT_MS);
 }
 
 /// The id of a visible window titled exactly title, waiting for it up to timeout_ms.
@@ -183,10 +166,7 @@ protected:
 
     QString write_file(const QString &name, const std::string &bytes)
     {
-        QFile file(home.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-        return file.fileName();
+        return zelvo::test::write_file(home, name, bytes);
     }
 
     QTemporaryDir home;

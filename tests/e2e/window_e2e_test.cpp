@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "../support/xvfb_display.h"
+#include "tests/support/program_environment.h"
+#include "tests/support/screen_pixels.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/xvfb_display.h"
 
 #include <gtest/gtest.h>
 
@@ -17,47 +20,10 @@ namespace {
 
 constexpr int STEP_TIMEOUT_MS = 10000;
 
+using zelvo::test::count_pixels;
 using zelvo::test::Display;
-
-QProcessEnvironment environment_for(const QString &display, const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    return env;
-}
-
-/// Runs a tool to its end; its standard output, or no value when it failed or timed out.
-std::optional<QByteArray> run_tool(const QString &program, const QStringList &arguments,
-                                   const QProcessEnvironment &env)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(STEP_TIMEOUT_MS)) {
-        tool.kill();
-        tool.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
-qsizetype count_pixels(const QImage &image, QRgb colour)
-{
-    qsizetype count = 0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            count += (line[x] & 0xffffff) == (colour & 0xffffff);
-    }
-    return count;
-}
+using zelvo::test::environment_for;
+using zelvo::test::tool_output;
 
 TEST(RealProgram, OpensItsWindowWithTheDarkWordAreaUnderXvfb)
 {
@@ -79,11 +45,11 @@ TEST(RealProgram, OpensItsWindowWithTheDarkWordAreaUnderXvfb)
     program.start(QStringLiteral(ZELVO_READER_PATH), {});
     ASSERT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS)) << ZELVO_READER_PATH;
 
-    const auto window = run_tool(xdotool,
-                                 {QStringLiteral("search"), QStringLiteral("--sync"),
-                                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^Zelvo-Reader$")},
-                                 env);
+    const auto window = tool_output(xdotool,
+                                    {QStringLiteral("search"), QStringLiteral("--sync"),
+                                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     QStringLiteral("^Zelvo-Reader$")},
+                                    env);
     ASSERT_TRUE(window && !window->trimmed().isEmpty()) << "no visible window named Zelvo-Reader";
 
     // The first paint may follow the window's mapping by a moment: look again until it shows.
@@ -93,7 +59,7 @@ TEST(RealProgram, OpensItsWindowWithTheDarkWordAreaUnderXvfb)
     QImage shot;
     QDeadlineTimer deadline(STEP_TIMEOUT_MS);
     while (!deadline.hasExpired()) {
-        const auto png = run_tool(
+        const auto png = tool_output(
             import, {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")},
             env);
         if (png && shot.loadFromData(*png, "PNG")) {

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "../support/xvfb_display.h"
+#include "tests/support/program_environment.h"
+#include "tests/support/screen_pixels.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/xvfb_display.h"
 
 #include <gtest/gtest.h>
 
@@ -34,34 +37,14 @@ constexpr int PACKAGE_TIMEOUT_MS = 240000;
 constexpr QRgb PICTURE_BACKGROUND = qRgb(250, 250, 248);
 constexpr qsizetype LEAST_PICTURE_PIXELS = 30000;
 
-struct ToolResult
-{
-    bool finished = false; ///< ended by itself in time, with exit code 0
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using zelvo::test::ToolResult;
 
 /// Runs a program to its end, at most timeout_ms.
 ToolResult run(const QString &program, const QStringList &arguments,
                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
                int timeout_ms = STEP_TIMEOUT_MS)
 {
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(program, arguments);
-    ToolResult result;
-    if (!tool.waitForFinished(timeout_ms)) {
-        tool.kill();
-        tool.waitForFinished(3000);
-        result.err = "timed out or did not start: " + program.toUtf8();
-        return result;
-    }
-    result.code = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    result.finished = result.code == 0;
-    result.out = tool.readAllStandardOutput();
-    result.err += tool.readAllStandardError();
-    return result;
+    return zelvo::test::run_tool(program, arguments, env, timeout_ms);
 }
 
 std::string describe(const ToolResult &r)
@@ -74,6 +57,7 @@ QString tool_path(const char *name)
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
+using zelvo::test::count_pixels;
 using zelvo::test::stop;
 
 /// A private Xvfb server.
@@ -81,18 +65,6 @@ struct Display : zelvo::test::Display
 {
     Display() : zelvo::test::Display(tool_path("Xvfb"), STEP_TIMEOUT_MS) {}
 };
-
-qsizetype count_pixels(const QImage &image, QRgb colour)
-{
-    qsizetype count = 0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            count += (line[x] & 0xffffff) == (colour & 0xffffff);
-    }
-    return count;
-}
 
 /// Whether the image holds at least `least` different colours: a painted window, with its
 /// smoothed text, does; a window not painted yet does not.
@@ -158,12 +130,7 @@ AboutLook look_at_about_dialog(const QString &program_path, bool want_picture)
     Display display;
     if (!home.isValid() || display.name().isEmpty())
         return look;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QProcessEnvironment env = zelvo::test::environment_for(display.name(), home.path());
 
     QProcess program;
     program.setProcessEnvironment(env);

@@ -1,5 +1,5 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/print_qstring.h"
 
 #include <gtest/gtest.h>
 

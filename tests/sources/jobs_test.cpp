@@ -2,12 +2,14 @@
 // messages, progress while they run, a loop that keeps turning, cancels that end them at once,
 // and children that are stopped by their limits.
 #include "../support/hostile_files.h"
-#include "print_qstring.h"
 #include "sources/async_fetch.h"
 #include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
-#include "test_server.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/pulse.h"
+#include "tests/support/test_server.h"
+#include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,7 @@ namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Pulse;
 using test::TestServer;
 
 /// Runs the event loop until condition holds or timeout_ms pass; whether it came to hold.
@@ -46,19 +49,6 @@ void spin_for(int ms)
 {
     spin_until([] { return false; }, ms);
 }
-
-/// Counts the ticks of a 10 ms repeating timer: the event loop's pulse.
-struct Pulse
-{
-    Pulse()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start();
-    }
-    QTimer timer;
-    int ticks = 0;
-};
 
 bool process_exists(qint64 pid)
 {
@@ -82,22 +72,7 @@ std::vector<test_pdf::Page> numbered_pages(int count)
     return pages;
 }
 
-class JobsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString write_file(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir dir;
-};
+using JobsTest = test::FolderTest;
 
 // ---- AsyncFetch -----------------------------------------------------------------------------
 

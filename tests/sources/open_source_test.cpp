@@ -1,5 +1,6 @@
-#include "print_qstring.h"
 #include "sources/open_source.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
 #include <QFile>
@@ -30,10 +31,7 @@ TEST(PdfSignature, FilesAreJudgedByTheirContentNotTheirName)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto write = [&](const QString &name, const std::string &bytes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-        return file.fileName();
+        return test::write_file(dir, name, bytes);
     };
     const std::string pdf = test_pdf::make_test_pdf({{{"Hello"}}});
     EXPECT_TRUE(file_has_pdf_signature(write(QStringLiteral("paper.pdf"), pdf)));

@@ -1,10 +1,11 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -26,35 +27,23 @@ const std::vector<Page> THREE_PAGES = {
 };
 const char THREE_PAGES_TEXT[] = "First page\ncafé (and more)\n\n\n\nThird page";
 
-class LoadPdf : public ::testing::Test
+class LoadPdf : public test::FolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString write(const QString &name, const std::string &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), qsizetype(bytes.size()));
-        return path;
-    }
-
     /// A copy of source encrypted by qpdf with AES-256 and the given user password.
     QString encrypt(const QString &source, const QString &user_password)
     {
         const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
         EXPECT_FALSE(qpdf.isEmpty()) << "qpdf is needed (tools/setup.sh installs it)";
         const QString target = dir.filePath(QStringLiteral("encrypted-%1.pdf").arg(user_password));
-        QProcess process;
-        process.start(qpdf, {QStringLiteral("--encrypt"), user_password, QStringLiteral("owner"),
-                             QStringLiteral("256"), QStringLiteral("--"), source, target});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const test::ToolResult made =
+            test::run_tool(qpdf,
+                           {QStringLiteral("--encrypt"), user_password, QStringLiteral("owner"),
+                            QStringLiteral("256"), QStringLiteral("--"), source, target},
+                           QProcessEnvironment::systemEnvironment(), 30000);
+        EXPECT_EQ(made.code, 0) << made.err.toStdString();
         return target;
     }
-
-    QTemporaryDir dir;
 };
 
 std::string system_message(int error_number)
@@ -64,7 +53,8 @@ std::string system_message(int error_number)
 
 TEST_F(LoadPdf, ThreePages_MiddleWithoutText_GivesFourLineFeedsBetween)
 {
-    const LoadResult r = load_pdf(write(QStringLiteral("three.pdf"), make_test_pdf(THREE_PAGES)));
+    const LoadResult r =
+        load_pdf(write_file(QStringLiteral("three.pdf"), make_test_pdf(THREE_PAGES)));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
 }
@@ -80,11 +70,11 @@ TEST_F(LoadPdf, FromMemory_GivesTheSameTextAsFromFile)
 TEST_F(LoadPdf, ImageOnlyPage_GivesTheEmptyText)
 {
     const LoadResult alone =
-        load_pdf(write(QStringLiteral("scan.pdf"), make_test_pdf({{{}, /*image=*/true}})));
+        load_pdf(write_file(QStringLiteral("scan.pdf"), make_test_pdf({{{}, /*image=*/true}})));
     ASSERT_TRUE(alone.ok()) << alone.error.toStdString();
     EXPECT_EQ(*alone.text, QString());
 
-    const LoadResult before_text = load_pdf(write(
+    const LoadResult before_text = load_pdf(write_file(
         QStringLiteral("mixed.pdf"), make_test_pdf({{{}, true}, {{"After the picture"}, true}})));
     ASSERT_TRUE(before_text.ok()) << before_text.error.toStdString();
     EXPECT_EQ(*before_text.text, QStringLiteral("\n\nAfter the picture"));
@@ -92,7 +82,7 @@ TEST_F(LoadPdf, ImageOnlyPage_GivesTheEmptyText)
 
 TEST_F(LoadPdf, DocumentWithoutPages_GivesTheEmptyText)
 {
-    const LoadResult r = load_pdf(write(QStringLiteral("pageless.pdf"), make_test_pdf({})));
+    const LoadResult r = load_pdf(write_file(QStringLiteral("pageless.pdf"), make_test_pdf({})));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString());
 }
@@ -105,7 +95,7 @@ TEST_F(LoadPdf, DamagedFile_FailsWithAReadableMessage)
         {"header-only.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnothing else\n"},
     };
     for (const auto &[name, bytes] : cases) {
-        const LoadResult r = load_pdf(write(QString::fromLatin1(name), bytes));
+        const LoadResult r = load_pdf(write_file(QString::fromLatin1(name), bytes));
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_TRUE(
             r.error.startsWith(QStringLiteral("The PDF document is damaged and cannot be read")))
@@ -119,7 +109,7 @@ TEST_F(LoadPdf, DamagedButRepairable_IsRead)
     std::string moved = make_test_pdf(THREE_PAGES);
     const std::size_t start = moved.rfind("startxref\n") + 10;
     moved.replace(start, moved.find('\n', start) - start, "12");
-    const LoadResult r = load_pdf(write(QStringLiteral("moved-xref.pdf"), moved));
+    const LoadResult r = load_pdf(write_file(QStringLiteral("moved-xref.pdf"), moved));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
 }
@@ -127,7 +117,7 @@ TEST_F(LoadPdf, DamagedButRepairable_IsRead)
 TEST_F(LoadPdf, FileThatIsNoPdf_Fails)
 {
     for (const std::string &bytes : {std::string("Just some words.\n"), std::string()}) {
-        const LoadResult r = load_pdf(write(QStringLiteral("words.pdf"), bytes));
+        const LoadResult r = load_pdf(write_file(QStringLiteral("words.pdf"), bytes));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error, QStringLiteral("This is not a PDF document."));
     }
@@ -135,7 +125,7 @@ TEST_F(LoadPdf, FileThatIsNoPdf_Fails)
 
 TEST_F(LoadPdf, EncryptedWithPassword_Fails)
 {
-    const QString plain = write(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
+    const QString plain = write_file(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
     const LoadResult r = load_pdf(encrypt(plain, QStringLiteral("secret")));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error, QStringLiteral("The PDF document is encrypted and cannot be opened "
@@ -145,7 +135,7 @@ TEST_F(LoadPdf, EncryptedWithPassword_Fails)
 TEST_F(LoadPdf, EncryptedWithoutUserPassword_IsRead)
 {
     // Only an owner password: anyone may open it, as every PDF viewer does.
-    const QString plain = write(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
+    const QString plain = write_file(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
     const LoadResult r = load_pdf(encrypt(plain, QString()));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
@@ -166,8 +156,8 @@ TEST_F(LoadPdf, MissingFileOrFolder_FailsWithTheSystemsMessage)
 TEST_F(LoadPdf, Failures_PrintNothing)
 {
     const std::string whole = make_test_pdf(THREE_PAGES);
-    const QString cut = write(QStringLiteral("cut.pdf"), whole.substr(0, whole.size() / 2));
-    const QString pageless = write(QStringLiteral("pageless.pdf"), make_test_pdf({}));
+    const QString cut = write_file(QStringLiteral("cut.pdf"), whole.substr(0, whole.size() / 2));
+    const QString pageless = write_file(QStringLiteral("pageless.pdf"), make_test_pdf({}));
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(load_pdf(cut).ok());

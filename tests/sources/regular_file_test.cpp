@@ -1,9 +1,9 @@
 // The file loaders against what is no regular file, and against files beyond the size bound:
 // each gives a message at once, without blocking and without reading.
 #include "../support/hostile_files.h"
-#include "print_qstring.h"
 #include "sources/loaders.h"
 #include "sources/regular_file.h"
+#include "tests/support/print_qstring.h"
 
 #include <QFile>
 #include <QTemporaryDir>

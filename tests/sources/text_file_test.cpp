@@ -1,6 +1,7 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
+#include "tests/support/print_qstring.h"
 #include "tests/support/without_file_override.h"
+#include "tests/support/written_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,22 +77,7 @@ TEST(DecodeTextFile, NulBytes_AreKept)
     EXPECT_EQ(decoded("a\0b", 3), QString::fromUtf16(u"a\0b", 3));
 }
 
-class ReadTextFile : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString write(const QString &name, QByteArrayView bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), bytes.size());
-        return path;
-    }
-
-    QTemporaryDir dir;
-};
+using ReadTextFile = test::FolderTest;
 
 std::string failure(const QString &path, int error_number)
 {
@@ -100,15 +86,15 @@ std::string failure(const QString &path, int error_number)
 
 TEST_F(ReadTextFile, Utf8WithByteOrderMark_ReadsTheTextAfterIt)
 {
-    const LoadResult r =
-        read_text_file(write(QStringLiteral("bom.txt"), "\xEF\xBB\xBFŽelva\xEF\xBB\xBF plave."));
+    const LoadResult r = read_text_file(
+        write_file(QStringLiteral("bom.txt"), "\xEF\xBB\xBFŽelva\xEF\xBB\xBF plave."));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("Želva\uFEFF plave."));
 }
 
 TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
 {
-    const LoadResult r = read_text_file(write(QStringLiteral("latin1.txt"), "caf\xE9"));
+    const LoadResult r = read_text_file(write_file(QStringLiteral("latin1.txt"), "caf\xE9"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("caf\uFFFD"));
 }
@@ -116,9 +102,9 @@ TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
 TEST_F(ReadTextFile, CrLfAndLf_GiveTheSameText)
 {
     const LoadResult crlf =
-        read_text_file(write(QStringLiteral("crlf.txt"), "One line.\r\nTwo lines.\r\n"));
+        read_text_file(write_file(QStringLiteral("crlf.txt"), "One line.\r\nTwo lines.\r\n"));
     const LoadResult lf =
-        read_text_file(write(QStringLiteral("lf.txt"), "One line.\nTwo lines.\n"));
+        read_text_file(write_file(QStringLiteral("lf.txt"), "One line.\nTwo lines.\n"));
     ASSERT_TRUE(crlf.ok() && lf.ok());
     EXPECT_EQ(*crlf.text, *lf.text);
     EXPECT_EQ(*lf.text, QStringLiteral("One line.\nTwo lines.\n"));
@@ -126,7 +112,7 @@ TEST_F(ReadTextFile, CrLfAndLf_GiveTheSameText)
 
 TEST_F(ReadTextFile, EmptyFile_GivesTheEmptyText)
 {
-    const LoadResult r = read_text_file(write(QStringLiteral("empty.txt"), ""));
+    const LoadResult r = read_text_file(write_file(QStringLiteral("empty.txt"), ""));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString());
 }
@@ -136,7 +122,7 @@ TEST_F(ReadTextFile, LargeFile_IsReadWhole)
     QByteArray bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += "line " + QByteArray::number(i) + "\r\n";
-    const LoadResult r = read_text_file(write(QStringLiteral("large.txt"), bytes));
+    const LoadResult r = read_text_file(write_file(QStringLiteral("large.txt"), bytes));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text,
               QString::fromLatin1(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -159,7 +145,7 @@ TEST_F(ReadTextFile, Folder_FailsWithTheSystemsMessage)
 
 TEST_F(ReadTextFile, DeniedAccess_FailsWithTheSystemsMessage)
 {
-    const QString path = write(QStringLiteral("private.txt"), "secret");
+    const QString path = write_file(QStringLiteral("private.txt"), "secret");
     ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
     const std::string expected = failure(path, EACCES);
     // Run where permissions count, also when the tests run as root.

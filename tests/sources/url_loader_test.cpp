@@ -1,6 +1,6 @@
-#include "print_qstring.h"
 #include "sources/loaders.h"
-#include "test_server.h"
+#include "tests/support/print_qstring.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <gtest/gtest.h>

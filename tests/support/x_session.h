@@ -3,6 +3,7 @@
 // for tests and benchmarks that build the real main window in their own process and need a
 // real X server, real fonts and a window manager's frame around it.
 
+#include "program_environment.h"
 #include "xvfb_display.h"
 
 #include <QCoreApplication>
@@ -45,13 +46,7 @@ inline int run_in_x_session(int argc, char **argv, const QString &screen, QStrin
         *why = QStringLiteral("no temporary folder");
         return -1;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment env = environment_for(display.name(), home.path());
 
     QProcess window_manager;
     window_manager.setProcessEnvironment(env);

@@ -1,4 +1,4 @@
-#include "ui/context_span.h"
+#include "core/context_span.h"
 
 #include <QStringList>
 
