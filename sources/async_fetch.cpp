@@ -1,5 +1,7 @@
 #include "sources/async_fetch.h"
 
+#include "sources/finish_later.h"
+
 #include <QSocketNotifier>
 
 #include <curl/curl.h>
@@ -163,14 +165,7 @@ void AsyncFetch::check_done()
         }
         m_body = FetchBody();
         release();
-        // Handed over from the event loop, so that the receiver may drop this fetch at once.
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial = m_serial, result = std::move(result)] {
-                if (serial == m_serial)
-                    Q_EMIT finished(result);
-            },
-            Qt::QueuedConnection);
+        finish_later(this, m_serial, std::move(result));
         return;
     }
 }

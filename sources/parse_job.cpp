@@ -1,6 +1,8 @@
 #include "sources/parse_job.h"
+#include "core/address_sanitizer.h"
 
 #include "sources/file_bytes.h"
+#include "sources/finish_later.h"
 #include "sources/limits.h"
 #include "sources/pdf_pages.h"
 
@@ -21,14 +23,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELVO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELVO_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace zelvo {
 namespace {
@@ -431,15 +425,8 @@ void ParseJob::fail(const QString &message)
 void ParseJob::done(LoadResult result)
 {
     stop_all();
-    const quint64 serial = ++m_serial;
-    // Handed over from the event loop, so that the receiver may drop this job at once.
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, result = std::move(result)] {
-            if (serial == m_serial)
-                Q_EMIT finished(result);
-        },
-        Qt::QueuedConnection);
+    ++m_serial;
+    finish_later(this, m_serial, std::move(result));
 }
 
 void ParseJob::cancel()

@@ -1,6 +1,7 @@
 #include "sources/text_file_job.h"
 
 #include "sources/file_bytes.h"
+#include "sources/finish_later.h"
 #include "sources/limits.h"
 
 #include <cerrno>
@@ -125,14 +126,7 @@ void TextFileJob::read_piece_or_throw()
 void TextFileJob::finish(LoadResult result)
 {
     close_file();
-    const quint64 serial = m_serial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, result = std::move(result)] {
-            if (serial == m_serial)
-                Q_EMIT finished(result);
-        },
-        Qt::QueuedConnection);
+    finish_later(this, m_serial, std::move(result));
 }
 
 } // namespace zelvo

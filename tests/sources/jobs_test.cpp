@@ -2,6 +2,7 @@
 // messages, progress while they run, a loop that keeps turning, cancels that end them at once,
 // and children that are stopped by their limits.
 #include "../support/hostile_files.h"
+#include "core/address_sanitizer.h"
 #include "sources/async_fetch.h"
 #include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
@@ -375,7 +376,7 @@ TEST_F(JobsTest, Parse_FormExplosion_StoppedByTheProcessorTimeLimit)
 
 TEST_F(JobsTest, Parse_BeyondTheMemoryLimit_SaysSo)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZELVO_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer reserves the address space that the limit bounds";
 #endif
     const QString path =

@@ -1,6 +1,7 @@
 // The file loaders against what is no regular file, and against files beyond the size bound:
 // each gives a message at once, without blocking and without reading.
 #include "../support/hostile_files.h"
+#include "core/address_sanitizer.h"
 #include "sources/loaders.h"
 #include "sources/regular_file.h"
 #include "tests/support/print_qstring.h"
@@ -114,14 +115,6 @@ TEST_F(HostileFiles, ReadRegularFile_BoundIsInclusive)
     EXPECT_FALSE(read_regular_file(file.fileName(), 9, error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("larger than 9 bytes"))) << error.toStdString();
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELVO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELVO_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST_F(HostileFiles, OutOfMemory_GivesTheLoadersMessageInPlainWords)
 {
