@@ -6,6 +6,7 @@
 
 #include "core/context_span.h"
 #include "sources/loaders.h"
+#include "tests/support/crash_quietly.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
@@ -619,6 +620,7 @@ TEST_F(LiveLoadTest, HostilePdfs_ClearMessageOrSameTextAndTheWindowSurvives)
 
 TEST_F(LiveLoadTest, PdfReaderDies_ClearMessage)
 {
+    test::let_children_crash_quietly();
     RSVPApp &w = open_with_marked_text();
     hooked.file_answers.push_back(forms_pdf());
     click("open_pdf_button");

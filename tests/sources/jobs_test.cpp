@@ -7,6 +7,7 @@
 #include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
+#include "tests/support/crash_quietly.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
@@ -398,6 +399,7 @@ TEST_F(JobsTest, Parse_ChildKilled_ClearMessage)
     const QString path =
         write_file(QStringLiteral("forms.pdf"),
                    QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+    test::let_children_crash_quietly();
     for (const int signal : {SIGKILL, SIGSEGV}) {
         ParseJob job;
         Parsed parsed;
