@@ -249,7 +249,10 @@ LoadResult html_to_text(QByteArrayView html)
             message.isEmpty() ? QStringLiteral("The page could not be read as HTML.") : message);
     }
     // QString::fromUtf8 would drop a U+FEFF at the very start; the page's text keeps it.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a broken sequence at the very end becomes U+FFFD instead of being held back
+    // for input that never comes.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                    QStringDecoder::Flag::Stateless);
     return LoadResult::success(decode(QByteArrayView(*text)));
 }
 

@@ -119,6 +119,14 @@ TEST(HtmlToText, DeclaredCharset_WinsOverBytesThatLookLikeUtf8)
     EXPECT_EQ(text_of("<p>caf\xC3\xA9</p>"), QStringLiteral("café"));
 }
 
+TEST(HtmlToText, BrokenSequenceAtTheVeryEnd_BecomesAReplacementCharacter)
+{
+    // Held back by a streaming decoder, it would leave the text ending in a blank.
+    const QString text = text_of("<meta charset=\"utf-8\"><p>ok</p><p>caf\xC3\xA9 \xE2\x82</p>");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ok\ncaf\u00E9 "))) << text.toStdString();
+    EXPECT_EQ(text.back(), QChar(0xFFFD));
+}
+
 TEST(HtmlToText, CarriageReturnsAndSpecialCharacters_ReachTheTextAsTheyAre)
 {
     EXPECT_EQ(text_of("<p>one\r\ntwo\xE2\x80\xA9three\xEF\xB7\x90"
