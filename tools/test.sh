@@ -2,11 +2,24 @@
 # Installs what is missing, builds, and runs the whole test suite twice: once in the
 # normal test build and once under AddressSanitizer and UndefinedBehaviorSanitizer, after a
 # check of the code's layout and clang-tidy's findings and a short run of every fuzz target.
+#
+# `./tools/test.sh --quick` is the everyday loop: the test build alone and the `unit` and
+# `gui` labels, without sanitizers, lint or fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+quick=0
+if [ "${1:-}" = --quick ]; then quick=1; fi
+
 ./tools/setup.sh
 export ZELVO_SETUP_DONE=1 # the fuzz run below need not look again
+
+if [ "$quick" = 1 ]; then
+  cmake --preset testing >/dev/null
+  cmake --build --preset testing
+  exec ctest --preset testing -L '^(unit|gui)$'
+fi
+
 for preset in testing asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
