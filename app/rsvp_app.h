@@ -49,6 +49,7 @@ class DisclosureLabel;
 class Dialogs;
 class RealSlider;
 class WordDisplay;
+class RSVPAppPeer;
 
 /// DEFAULT_GEOMETRY as a size.
 inline constexpr int DEFAULT_WIDTH = 900;
@@ -93,6 +94,7 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
+    friend class RSVPAppPeer; // the tests' one inside view
 public:
     /// dialogs answers every modal dialog; without one the window uses the real ones.
     explicit RSVPApp(Dialogs *dialogs = nullptr);

@@ -4,6 +4,7 @@
 #include "persistence/prefs_store.h"
 #include "recording_dialogs.h"
 #include "sources/parse_job.h"
+#include "tests/support/window_peer.h"
 #include "tests/support/written_file.h"
 #include "text_runs.h"
 #include "ui/context_view.h"
@@ -81,7 +82,7 @@ protected:
     /// Lets the running load, if any, run to its end (loads run on the event loop).
     void finish_load()
     {
-        EXPECT_TRUE(wait_until([this] { return !app->_load_running(); }, 20000));
+        EXPECT_TRUE(wait_until([this] { return !RSVPAppPeer::load_running(*app); }, 20000));
     }
 
     Prefs read_prefs() const
@@ -110,11 +111,24 @@ protected:
         return *app;
     }
 
-    QPushButton *button(const char *name) const
+    /// The window's widget, action or timer of that object name, as a user's tool finds it.
+    template<typename T> T *child(const char *name) const
     {
-        auto *found = app->findChild<QPushButton *>(QLatin1String(name));
+        auto *found = app->findChild<T *>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+    QPushButton *button(const char *name) const
+    {
+        return child<QPushButton>(name);
+    }
+    QPlainTextEdit *paste_area() const
+    {
+        return child<QPlainTextEdit>("text_in");
+    }
+    RealSlider *slider(const char *name) const
+    {
+        return child<RealSlider>(name);
     }
     void click(const char *name)
     {
@@ -123,21 +137,21 @@ protected:
 
     void prepare(const QString &text)
     {
-        app->text_in->setPlainText(text);
+        paste_area()->setPlainText(text);
         click("prepare_button");
     }
 
     QString status_text() const
     {
-        return app->status->text();
+        return child<QLabel>("status")->text();
     }
     QString word_line() const
     {
-        return app->word_text->toPlainText();
+        return child<WordDisplay>("word_text")->toPlainText();
     }
     QString context_line() const
     {
-        return app->context_text->toPlainText();
+        return child<ContextView>("context_text")->toPlainText();
     }
     bool main_window_has_focus() const
     {
@@ -152,7 +166,8 @@ protected:
 /// Whether the current token's first character lies within 2.5 px of the context's middle.
 inline bool centred(RSVPApp &w)
 {
-    const auto offset = w.context_text->tag_offset_from_middle();
+    const auto offset =
+        w.findChild<ContextView *>(QStringLiteral("context_text"))->tag_offset_from_middle();
     return offset && std::abs(*offset) < 2.5;
 }
 

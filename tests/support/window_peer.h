@@ -1,0 +1,70 @@
+#pragma once
+
+// The one inside view of the main window that tests, benchmarks and the screenshot tool get.
+// Everything a user sees is reached through object names, keys, clicks and signals; this peer
+// gives only what no widget shows exactly (the reader state behind the display, the pending
+// timers) and the knobs that shorten a test's waits or point the window at test files.
+
+#include "app/rsvp_app.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+class RSVPAppPeer
+{
+public:
+    // --- reader state ---
+    static const WordList &words(const RSVPApp &app) { return app._words; }
+    static qsizetype index(const RSVPApp &app) { return app._index; }
+    static bool playing(const RSVPApp &app) { return app._playing; }
+    static const QString &doc_fp(const RSVPApp &app) { return app._doc_fp; }
+    /// Whether a tick is pending.
+    static bool tick_armed(const RSVPApp &app) { return app._after_id.has_value(); }
+    /// The current document's bookmarks, in the order the list shows them.
+    static std::vector<Bookmark> bookmarks(const RSVPApp &app) { return app._ordered_bookmarks(); }
+    /// The delay of the word on screen, from the pacing controls as they stand.
+    static int delay_ms(const RSVPApp &app) { return app._delay_ms(); }
+
+    // --- loads ---
+    static bool load_running(const RSVPApp &app) { return app._load_running(); }
+    /// The limits of the children that read documents, and how many share a PDF.
+    static void set_worker_limits(RSVPApp &app, const WorkerLimits &limits, int pdf_workers = 0)
+    {
+        app._worker_limits = limits;
+        app._pdf_workers = pdf_workers;
+    }
+    /// The program's arguments, as main hands them over.
+    static void open_arguments(RSVPApp &app, const QStringList &arguments)
+    {
+        app._open_arguments(arguments);
+    }
+
+    // --- geometry ---
+    static const std::optional<std::string> &saved_geometry(const RSVPApp &app)
+    {
+        return app._saved_geometry;
+    }
+    static const std::optional<std::string> &last_stable_geometry(const RSVPApp &app)
+    {
+        return app._last_stable_geometry;
+    }
+    /// Whether a geometry snapshot is pending.
+    static bool snapshot_pending(const RSVPApp &app) { return app._geom_save_after.has_value(); }
+
+    // --- knobs ---
+    static void set_position_save_interval(RSVPApp &app, qint64 ms)
+    {
+        app._position_save_interval_ms = ms;
+    }
+    static void set_about_picture_path(RSVPApp &app, const QString &path)
+    {
+        app._about_picture_path = path;
+    }
+};
+
+} // namespace zelvo
