@@ -158,6 +158,18 @@ protected:
         return QApplication::focusWidget() == app.get();
     }
 
+    /// Drags the position slider to the word at index, as the user seeks. A drag that ends
+    /// where the slider already stands seeks nothing, so it passes another word on the way.
+    void seek_to(qsizetype index)
+    {
+        RealSlider *position = slider("progress_scale");
+        const double target = double(index + 1);
+        if (position->value() == target)
+            position->set_value(target == position->minimum() ? position->maximum()
+                                                              : position->minimum());
+        position->set_value(target);
+    }
+
     QTemporaryDir home;
     RecordingDialogs dialogs;
     std::unique_ptr<RSVPApp> app;

@@ -65,6 +65,8 @@ public:
     {
         app._about_picture_path = path;
     }
+    /// The About picture's file, which a test build has no copy of to show.
+    static const QString &about_picture_path(const RSVPApp &app) { return app._about_picture_path; }
 };
 
 } // namespace zelvo
