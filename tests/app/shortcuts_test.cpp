@@ -4,6 +4,7 @@
 #include "core/pacing.h"
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
+#include "ui/disclosure_label.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -11,11 +12,16 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace zelvo {
 namespace {
+
+using Peer = RSVPAppPeer;
 
 class ShortcutTest : public AppTest
 {
@@ -52,6 +58,19 @@ protected:
         const std::vector<AboutDialog *> open = about_dialogs();
         return open.empty() ? nullptr : open.back();
     }
+
+    QLineEdit *url_field() const { return child<QLineEdit>("url_var"); }
+    QListWidget *bookmark_list() const { return child<QListWidget>("bookmark_listbox"); }
+    bool source_panel_open() const { return child<QWidget>("source_body")->isVisible(); }
+    /// Clicks the source panel's triangle, as the user opens or closes the panel.
+    void toggle_source_panel()
+    {
+        QTest::mouseClick(child<DisclosureLabel>("source_disclosure"), Qt::LeftButton);
+    }
+
+    /// The window's shortcut of that name reports its key, as a key that reached the window
+    /// by some way other than the focus widget would.
+    void activate(const char *shortcut) { Q_EMIT child<QShortcut>(shortcut)->activated(); }
 };
 
 // ---- Shortcuts -----------------------------------------------------------------------------
@@ -62,28 +81,30 @@ TEST_F(ShortcutTest, Keys_TypingInThePasteAreaOrUrlField_OnlyType)
     prepare(QStringLiteral("one two three"));
     ASSERT_TRUE(main_window_has_focus());
 
-    w.text_in->setFocus();
-    w.text_in->moveCursor(QTextCursor::End);
+    QPlainTextEdit *paste = paste_area();
+    paste->setFocus();
+    paste->moveCursor(QTextCursor::End);
     type(' ');
     type('b');
     type('B');
     press(Qt::Key_Left);
     press(Qt::Key_Left);
     press(Qt::Key_Right);
-    EXPECT_EQ(w.text_in->toPlainText(), "one two three bB");
-    EXPECT_EQ(w.text_in->textCursor().position(), 15) << "the arrows moved the cursor";
+    EXPECT_EQ(paste->toPlainText(), "one two three bB");
+    EXPECT_EQ(paste->textCursor().position(), 15) << "the arrows moved the cursor";
 
-    w.url_var->setFocus();
+    QLineEdit *url = url_field();
+    url->setFocus();
     type('b');
     type(' ');
     type('B');
     press(Qt::Key_Left);
-    EXPECT_EQ(w.url_var->text(), "b B");
-    EXPECT_EQ(w.url_var->cursorPosition(), 2);
+    EXPECT_EQ(url->text(), "b B");
+    EXPECT_EQ(url->cursorPosition(), 2);
 
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_FALSE(w._playing);
-    EXPECT_EQ(w._index, 0);
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(status_text(), "Ready: 3 words. Press Play.");
 }
 
@@ -92,26 +113,27 @@ TEST_F(ShortcutTest, Keys_OnTheMainWindowOrTheBookmarkList_Act)
     for (const bool in_list : {false, true}) {
         RSVPApp &w = open_window();
         prepare(QStringLiteral("one two three four five"));
+        QListWidget *list = bookmark_list();
         if (in_list)
-            w.bookmark_listbox->setFocus();
+            list->setFocus();
         QWidget *const focus = QApplication::focusWidget();
 
         press(Qt::Key_Right);
-        EXPECT_EQ(w._index, 1);
+        EXPECT_EQ(Peer::index(w), 1);
         EXPECT_EQ(status_text(), "Stepped forward one word.");
         press(Qt::Key_Left);
-        EXPECT_EQ(w._index, 0);
+        EXPECT_EQ(Peer::index(w), 0);
         EXPECT_EQ(status_text(), "Stepped back one word.");
         if (in_list)
-            w.bookmark_listbox->setFocus(); // stepping gives the focus to the main window
+            list->setFocus(); // stepping gives the focus to the main window
         press(Qt::Key_Space);
-        EXPECT_TRUE(w._playing);
+        EXPECT_TRUE(Peer::playing(w));
         press(Qt::Key_Space);
-        EXPECT_FALSE(w._playing);
+        EXPECT_FALSE(Peer::playing(w));
         EXPECT_EQ(status_text(), "Paused.");
 
         if (in_list)
-            w.bookmark_listbox->setFocus();
+            list->setFocus();
         type('b');
         type('B');
         ASSERT_EQ(dialogs.shown.size(), 2u) << "in_list " << in_list;
@@ -119,7 +141,7 @@ TEST_F(ShortcutTest, Keys_OnTheMainWindowOrTheBookmarkList_Act)
             EXPECT_EQ(shown.kind, "text_prompt");
             EXPECT_EQ(shown.title, "Bookmark");
         }
-        EXPECT_TRUE(in_list ? focus == w.bookmark_listbox : focus == &w);
+        EXPECT_TRUE(in_list ? focus == list : focus == &w);
         dialogs.shown.clear();
     }
 }
@@ -127,13 +149,15 @@ TEST_F(ShortcutTest, Keys_OnTheMainWindowOrTheBookmarkList_Act)
 TEST_F(ShortcutTest, Keys_NothingPrepared_BoxesForSpaceAndB_ArrowsDoNothing)
 {
     RSVPApp &w = open_window();
+    QSignalSpy left(child<QShortcut>("left_shortcut"), &QShortcut::activated);
+    QSignalSpy right(child<QShortcut>("right_shortcut"), &QShortcut::activated);
     w.setFocus();
     press(Qt::Key_Left);
     press(Qt::Key_Right);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
-    EXPECT_TRUE(w._on_left()) << "the key is consumed all the same";
-    EXPECT_TRUE(w._on_right());
+    EXPECT_EQ(left.count(), 1) << "the key is taken all the same";
+    EXPECT_EQ(right.count(), 1);
 
     press(Qt::Key_Space);
     press(Qt::Key_B);
@@ -147,53 +171,61 @@ TEST_F(ShortcutTest, Keys_NothingPrepared_BoxesForSpaceAndB_ArrowsDoNothing)
 TEST_F(ShortcutTest, Keys_AfterPrepare_ActEvenThoughTheUserWasTyping)
 {
     RSVPApp &w = open_window();
-    w.text_in->setFocus();
-    QTest::keyClicks(w.text_in, QStringLiteral("typed words here"));
+    paste_area()->setFocus();
+    QTest::keyClicks(paste_area(), QStringLiteral("typed words here"));
     click("prepare_button");
     press(Qt::Key_Space);
-    EXPECT_TRUE(w._playing);
-    EXPECT_EQ(w.text_in->toPlainText(), "typed words here");
+    EXPECT_TRUE(Peer::playing(w));
+    EXPECT_EQ(paste_area()->toPlainText(), "typed words here");
 }
 
 TEST_F(ShortcutTest, TypingFocus_PasteAreaAndOneLineEntriesOnly)
 {
     RSVPApp &w = open_window();
     prepare(QStringLiteral("one two"));
+    RealSlider *speed = slider("wpm_scale");
+    // Whether the speed key, reaching its handler, changes the speed: whether nobody types.
+    const auto speed_key_acts = [&] {
+        speed->set_value(300);
+        activate("up_shortcut");
+        return speed->value() == 310;
+    };
     const struct
     {
         QWidget *focus;
         bool typing;
     } cases[] = {
-        {w.text_in, true},
-        {w.url_var, true},
+        {paste_area(), true},
+        {url_field(), true},
         {&w, false},
-        {w.bookmark_listbox, false},
+        {bookmark_list(), false},
     };
     for (const auto &c : cases) {
         c.focus->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.focus->objectName().toStdString();
-        EXPECT_EQ(w._typing_focus(), c.typing) << c.focus->objectName().toStdString();
+        EXPECT_EQ(speed_key_acts(), !c.typing) << c.focus->objectName().toStdString();
     }
 
     // The handlers leave the key alone while the user types.
-    w.text_in->setFocus();
-    EXPECT_FALSE(w._on_space());
-    EXPECT_FALSE(w._on_left());
-    EXPECT_FALSE(w._on_right());
-    EXPECT_FALSE(w._on_bookmark_key());
-    EXPECT_FALSE(w._playing);
+    paste_area()->setFocus();
+    for (const char *shortcut :
+         {"space_shortcut", "left_shortcut", "right_shortcut", "bookmark_shortcut"})
+        activate(shortcut);
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_EQ(Peer::index(w), 0);
+    EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
     EXPECT_TRUE(dialogs.shown.empty());
 
     // Any one-line entry counts, wherever it is.
-    auto *other_entry = new QLineEdit(w.bookmark_listbox->parentWidget());
+    auto *other_entry = new QLineEdit(bookmark_list()->parentWidget());
     other_entry->show();
     other_entry->setFocus();
-    EXPECT_TRUE(w._typing_focus());
+    EXPECT_FALSE(speed_key_acts());
 
     // Without any focus widget, nobody is typing.
     QApplication::focusWidget()->clearFocus();
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
-    EXPECT_FALSE(w._typing_focus());
+    EXPECT_TRUE(speed_key_acts());
 }
 
 TEST_F(ShortcutTest, Keys_InAnAboutDialog_NeverActOnTheReader)
@@ -207,8 +239,8 @@ TEST_F(ShortcutTest, Keys_InAnAboutDialog_NeverActOnTheReader)
     press(Qt::Key_Right);
     press(Qt::Key_Space);
     press(Qt::Key_B);
-    EXPECT_EQ(w._index, 0);
-    EXPECT_FALSE(w._playing);
+    EXPECT_EQ(Peer::index(w), 0);
+    EXPECT_FALSE(Peer::playing(w));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -245,26 +277,27 @@ TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
 {
     RSVPApp &w = open_window();
     prepare(SENTENCES);
+    RealSlider *speed = slider("wpm_scale");
     const struct
     {
         const char *name;
         QWidget *widget; ///< null: the main window itself
         bool typing;
     } places[] = {
-        {"paste area", w.text_in, true},
-        {"URL field", w.url_var, true},
+        {"paste area", paste_area(), true},
+        {"URL field", url_field(), true},
         {"window", nullptr, false},
-        {"bookmark list", w.bookmark_listbox, false},
+        {"bookmark list", bookmark_list(), false},
     };
     for (const auto &place : places) {
         for (const bool shift : {false, true}) {
             for (const KeyCase &key : READING_KEYS) {
                 const std::string what = std::string(key.name) +
                                          (shift ? " with Shift in the " : " in the ") + place.name;
-                if (!w._source_panel_open) // Space plays, which folds the source panel away
-                    w._toggle_source_panel();
-                w._seek_to_index(START_INDEX);
-                w.wpm_scale->set_value(300);
+                if (!source_panel_open()) // Space plays, which folds the source panel away
+                    toggle_source_panel();
+                seek_to(START_INDEX);
+                speed->set_value(300);
                 ASSERT_EQ(status_text(), START_STATUS);
                 QWidget *focus = place.widget ? place.widget : &w;
                 focus->setFocus();
@@ -273,23 +306,24 @@ TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
                 press(key.key, shift ? Qt::ShiftModifier : Qt::NoModifier);
 
                 if (place.typing) {
-                    EXPECT_EQ(w._index, START_INDEX) << what;
-                    EXPECT_EQ(w.wpm_scale->value(), 300) << what;
+                    EXPECT_EQ(Peer::index(w), START_INDEX) << what;
+                    EXPECT_EQ(speed->value(), 300) << what;
                     EXPECT_EQ(status_text(), START_STATUS) << what;
-                    EXPECT_FALSE(w._playing) << what;
+                    EXPECT_FALSE(Peer::playing(w)) << what;
                     EXPECT_EQ(QApplication::focusWidget(), focus) << what;
                 } else {
-                    EXPECT_EQ(w._index, key.index) << what;
-                    EXPECT_EQ(w.wpm_scale->value(), key.wpm) << what;
+                    EXPECT_EQ(Peer::index(w), key.index) << what;
+                    EXPECT_EQ(speed->value(), key.wpm) << what;
                     EXPECT_EQ(status_text(), QString::fromUtf8(key.status)) << what;
-                    EXPECT_EQ(w._playing, key.playing) << what;
-                    EXPECT_EQ(w._words[w._index].toString(), word_line().trimmed()) << what;
+                    EXPECT_EQ(Peer::playing(w), key.playing) << what;
+                    EXPECT_EQ(Peer::words(w)[Peer::index(w)].toString(), word_line().trimmed())
+                        << what;
                 }
-                w._pause();
+                click("pause_button");
             }
         }
     }
-    EXPECT_EQ(w._words.size(), 8) << "typing into the paste area prepares nothing";
+    EXPECT_EQ(Peer::words(w).size(), 8) << "typing into the paste area prepares nothing";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -300,26 +334,28 @@ TEST_F(ShortcutTest, ReadingKeys_InTheTextFields_MoveTheCursorOrScroll)
     for (int i = 1; i <= 200; ++i)
         lines << QStringLiteral("Line %1.").arg(i);
     prepare(lines.join(QLatin1Char('\n')));
-    w.text_in->setFocus();
-    w.text_in->moveCursor(QTextCursor::Start);
+    QPlainTextEdit *paste = paste_area();
+    paste->setFocus();
+    paste->moveCursor(QTextCursor::Start);
     press(Qt::Key_PageDown);
-    const int after_page_down = w.text_in->textCursor().position();
+    const int after_page_down = paste->textCursor().position();
     EXPECT_GT(after_page_down, 0) << "Page Down moved the paste area's cursor a page on";
-    EXPECT_GT(w.text_in->verticalScrollBar()->value(), 0) << "and scrolled";
+    EXPECT_GT(paste->verticalScrollBar()->value(), 0) << "and scrolled";
     press(Qt::Key_PageUp, Qt::ShiftModifier);
-    EXPECT_EQ(w.text_in->textCursor().selectionEnd(), after_page_down) << "Shift+Page Up selects";
-    EXPECT_LT(w.text_in->textCursor().position(), after_page_down);
+    EXPECT_EQ(paste->textCursor().selectionEnd(), after_page_down) << "Shift+Page Up selects";
+    EXPECT_LT(paste->textCursor().position(), after_page_down);
     press(Qt::Key_End);
-    EXPECT_EQ(w.text_in->textCursor().position(), w.text_in->textCursor().block().position() +
-                                                      w.text_in->textCursor().block().length() - 1);
+    EXPECT_EQ(paste->textCursor().position(),
+              paste->textCursor().block().position() + paste->textCursor().block().length() - 1);
 
-    w.url_var->setFocus();
-    w.url_var->setText(QStringLiteral("https://example.org"));
+    QLineEdit *url = url_field();
+    url->setFocus();
+    url->setText(QStringLiteral("https://example.org"));
     press(Qt::Key_Home);
-    EXPECT_EQ(w.url_var->cursorPosition(), 0);
+    EXPECT_EQ(url->cursorPosition(), 0);
     press(Qt::Key_End, Qt::ShiftModifier);
-    EXPECT_EQ(w.url_var->selectedText(), "https://example.org");
-    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(url->selectedText(), "https://example.org");
+    EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(status_text(), "Ready: 400 words. Press Play.");
 }
 
@@ -327,6 +363,7 @@ TEST_F(ShortcutTest, SpeedKeys_HeldToTheSliderRange_PlaybackGoesOn)
 {
     RSVPApp &w = open_window();
     prepare(SENTENCES);
+    RealSlider *speed = slider("wpm_scale");
     const struct
     {
         double from;
@@ -337,26 +374,31 @@ TEST_F(ShortcutTest, SpeedKeys_HeldToTheSliderRange_PlaybackGoesOn)
         {80, Qt::Key_Down, 80}, {300.5, Qt::Key_Up, 310.5}, {890, Qt::Key_Up, 900},
     };
     for (const auto &c : cases) {
-        w.wpm_scale->set_value(c.from);
+        speed->set_value(c.from);
         w.setFocus();
         press(c.key);
-        EXPECT_EQ(w.wpm_scale->value(), c.to) << c.from;
-        EXPECT_EQ(w._wpm_label->text(), QString::number(int(c.to))) << "the label follows";
+        EXPECT_EQ(speed->value(), c.to) << c.from;
+        EXPECT_EQ(child<QLabel>("wpm_label")->text(), QString::number(int(c.to)))
+            << "the label follows";
     }
 
     // During playback the pending tick stays armed and the word stays where it is.
-    w.wpm_scale->set_value(300);
+    speed->set_value(300);
     click("play_button");
-    ASSERT_TRUE(w._playing);
-    const std::optional<int> pending = w._after_id;
+    ASSERT_TRUE(Peer::playing(w));
+    auto *tick = child<QTimer>("tick_timer");
+    const int pending = tick->timerId();
+    const int armed_delay = tick->interval();
     press(Qt::Key_Up);
     press(Qt::Key_Up);
-    EXPECT_TRUE(w._playing);
-    EXPECT_EQ(w._after_id, pending) << "the tick was not re-armed";
-    EXPECT_EQ(w._index, 0);
-    EXPECT_EQ(w.wpm_scale->value(), 320);
+    EXPECT_TRUE(Peer::playing(w));
+    EXPECT_TRUE(tick->isActive());
+    EXPECT_EQ(tick->timerId(), pending) << "the tick was not re-armed";
+    EXPECT_EQ(tick->interval(), armed_delay);
+    EXPECT_EQ(Peer::index(w), 0);
+    EXPECT_EQ(speed->value(), 320);
     EXPECT_EQ(status_text(), "Playing… (Pause to stop timer)");
-    EXPECT_EQ(w._delay_ms(), word_delay_ms(320, false, 2.0, w._words[0]))
+    EXPECT_EQ(Peer::delay_ms(w), word_delay_ms(320, false, 2.0, Peer::words(w)[0]))
         << "the next word is timed at the new speed";
 }
 
@@ -366,34 +408,34 @@ TEST_F(ShortcutTest, PositionKeys_AtTheTextsEnds_StayAndPauseAsASeek)
     prepare(SENTENCES);
     w.setFocus();
     press(Qt::Key_PageUp);
-    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(status_text(), "Word 1 of 8");
     press(Qt::Key_Home);
-    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(Peer::index(w), 0);
 
     // From inside the last sentence, Page Down goes to the last word and stays there.
-    w._seek_to_index(6);
+    seek_to(6);
     press(Qt::Key_PageDown);
-    EXPECT_EQ(w._index, 7);
+    EXPECT_EQ(Peer::index(w), 7);
     press(Qt::Key_PageDown);
-    EXPECT_EQ(w._index, 7);
+    EXPECT_EQ(Peer::index(w), 7);
     EXPECT_EQ(status_text(), "Word 8 of 8");
 
     // Back through every sentence start to the first word.
     std::vector<qsizetype> visited;
     for (int i = 0; i < 5; ++i) {
         press(Qt::Key_PageUp);
-        visited.push_back(w._index);
+        visited.push_back(Peer::index(w));
     }
     EXPECT_EQ(visited, (std::vector<qsizetype>{6, 3, 2, 0, 0}));
 
     // Playing, each of them pauses.
     for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}) {
         click("play_button");
-        ASSERT_TRUE(w._playing);
+        ASSERT_TRUE(Peer::playing(w));
         press(key);
-        EXPECT_FALSE(w._playing) << key;
-        EXPECT_FALSE(w._after_id) << key;
+        EXPECT_FALSE(Peer::playing(w)) << key;
+        EXPECT_FALSE(Peer::tick_armed(w)) << key;
         EXPECT_TRUE(status_text().startsWith(QStringLiteral("Word "))) << key;
     }
 }
@@ -402,34 +444,40 @@ TEST_F(ShortcutTest, PositionKeys_NothingPrepared_DoNothingButTakeTheKey)
 {
     RSVPApp &w = open_window();
     w.setFocus();
-    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown})
-        press(key);
+    const struct
+    {
+        Qt::Key key;
+        const char *shortcut;
+    } keys[] = {{Qt::Key_Home, "home_shortcut"},
+                {Qt::Key_End, "end_shortcut"},
+                {Qt::Key_PageUp, "page_up_shortcut"},
+                {Qt::Key_PageDown, "page_down_shortcut"}};
+    for (const auto &k : keys) {
+        QSignalSpy taken(child<QShortcut>(k.shortcut), &QShortcut::activated);
+        press(k.key);
+        EXPECT_EQ(taken.count(), 1) << k.shortcut << " takes the key";
+    }
     EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_TRUE(w._on_home());
-    EXPECT_TRUE(w._on_end());
-    EXPECT_TRUE(w._on_page_up());
-    EXPECT_TRUE(w._on_page_down());
-    EXPECT_TRUE(w._on_up()) << "the speed keys work without a text too";
-    EXPECT_EQ(w.wpm_scale->value(), 310);
+    press(Qt::Key_Up);
+    EXPECT_EQ(slider("wpm_scale")->value(), 310) << "the speed keys work without a text too";
 }
 
 // ---- Command keys: wherever the focus is --------------------------------------------------
 
 TEST_F(ShortcutTest, CtrlReturn_PreparesFromThePasteArea)
 {
-    RSVPApp &w = open_window();
+    open_window();
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        w.text_in->clear();
-        w.text_in->setFocus();
-        QTest::keyClicks(w.text_in, QStringLiteral("just pasted words"));
+        paste_area()->clear();
+        paste_area()->setFocus();
+        QTest::keyClicks(paste_area(), QStringLiteral("just pasted words"));
         press(key, key == Qt::Key_Enter ? Qt::ControlModifier | Qt::KeypadModifier
                                         : Qt::ControlModifier);
-        EXPECT_EQ(w.text_in->toPlainText(), "just pasted words") << "no line break typed";
+        EXPECT_EQ(paste_area()->toPlainText(), "just pasted words") << "no line break typed";
         EXPECT_EQ(status_text(), "Ready: 3 words. Press Play.");
         EXPECT_TRUE(main_window_has_focus());
-        w._pause();
-        w._set_status(QString());
+        click("pause_button"); // a status of its own, so that the next Prepare shows anew
     }
 }
 
@@ -438,20 +486,21 @@ TEST_F(ShortcutTest, CtrlL_OpensTheSourcePanelAndFocusesTheUrlField)
     for (const bool from_paste_area : {false, true}) {
         RSVPApp &w = open_window();
         prepare(SENTENCES);
-        w.url_var->setText(QStringLiteral("https://old.example/"));
+        url_field()->setText(QStringLiteral("https://old.example/"));
         click("play_button"); // collapses the source panel
-        ASSERT_FALSE(w._source_panel_open);
+        ASSERT_FALSE(source_panel_open());
         if (from_paste_area) {
-            w._toggle_source_panel();
-            w.text_in->setFocus();
+            toggle_source_panel();
+            paste_area()->setFocus();
         }
         press(Qt::Key_L, Qt::ControlModifier);
-        EXPECT_TRUE(w._source_panel_open);
-        EXPECT_TRUE(w.url_var->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), w.url_var);
-        EXPECT_EQ(w.url_var->selectedText(), "https://old.example/") << "ready to be typed over";
-        EXPECT_TRUE(w._playing) << "focusing the field does not pause";
-        EXPECT_EQ(w.text_in->toPlainText(), SENTENCES);
+        EXPECT_TRUE(source_panel_open());
+        EXPECT_EQ(child<DisclosureLabel>("source_disclosure")->text(), "▼");
+        EXPECT_TRUE(url_field()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), url_field());
+        EXPECT_EQ(url_field()->selectedText(), "https://old.example/") << "ready to be typed over";
+        EXPECT_TRUE(Peer::playing(w)) << "focusing the field does not pause";
+        EXPECT_EQ(paste_area()->toPlainText(), SENTENCES);
     }
 }
 
@@ -460,8 +509,8 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
     RSVPApp &w = open_window();
     prepare(SENTENCES);
     for (QWidget *focus :
-         {static_cast<QWidget *>(w.text_in), static_cast<QWidget *>(w.url_var),
-          static_cast<QWidget *>(&w), static_cast<QWidget *>(w.bookmark_listbox)}) {
+         {static_cast<QWidget *>(paste_area()), static_cast<QWidget *>(url_field()),
+          static_cast<QWidget *>(&w), static_cast<QWidget *>(bookmark_list())}) {
         dialogs.shown.clear();
         focus->setFocus();
         press(Qt::Key_O, Qt::ControlModifier);
@@ -484,15 +533,17 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
-    EXPECT_EQ(w.text_in->toPlainText(), SENTENCES);
-    EXPECT_TRUE(w.url_var->text().isEmpty());
+    EXPECT_EQ(paste_area()->toPlainText(), SENTENCES);
+    EXPECT_TRUE(url_field()->text().isEmpty());
 }
 
 TEST_F(ShortcutTest, CtrlQ_ClosesThroughTheCloseHandler_SavingTheSettings)
 {
-    RSVPApp &w = open_window();
-    w.text_in->setFocus();
-    w._context_lines = 5;
+    open_window();
+    slider("context_lines_scale")->set_value(5);
+    // The slider wrote its count at once; the close must write it again.
+    ASSERT_TRUE(QFile::remove(prefs_file()));
+    paste_area()->setFocus();
     QPointer<RSVPApp> window(app.release());
     press(Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(wait_until([&] { return window.isNull(); })) << "the window was destroyed";
@@ -500,7 +551,6 @@ TEST_F(ShortcutTest, CtrlQ_ClosesThroughTheCloseHandler_SavingTheSettings)
     EXPECT_EQ(saved.value("context_lines", 0), 5);
     EXPECT_TRUE(saved.contains("context_panel_open"));
     EXPECT_TRUE(saved.contains("geometry"));
-    Q_UNUSED(w);
 }
 
 // ---- Menu bar ------------------------------------------------------------------------------
@@ -577,7 +627,7 @@ TEST_F(ShortcutTest, About_ButtonAndMenuItem_EachOpenOneMoreDialog)
     // Not modal: the main window goes on working.
     prepare(QStringLiteral("still usable"));
     EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
-    EXPECT_EQ(w._about_picture_path, zelvorane_model_png());
+    EXPECT_EQ(Peer::about_picture_path(w), zelvorane_model_png());
 }
 
 TEST_F(ShortcutTest, About_PlacedOverTheMiddleOfTheMainWindow)
@@ -602,8 +652,9 @@ TEST_F(ShortcutTest, About_NearTheScreensOrigin_NeverPlacedAboveOrLeftOfIt)
     // A tall picture makes the dialog ask for more height than the window has.
     QImage tall(300, 900, QImage::Format_RGB32);
     tall.fill(Qt::darkGreen);
-    w._about_picture_path = home.filePath(QStringLiteral("tall.png"));
-    ASSERT_TRUE(tall.save(w._about_picture_path, "PNG"));
+    const QString tall_path = home.filePath(QStringLiteral("tall.png"));
+    ASSERT_TRUE(tall.save(tall_path, "PNG"));
+    Peer::set_about_picture_path(w, tall_path);
     w.move(0, 0);
     ASSERT_TRUE(wait_until([&] { return w.pos() == QPoint(0, 0); }));
     AboutDialog *about = open_about();
