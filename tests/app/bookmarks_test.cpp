@@ -12,6 +12,8 @@
 namespace zelvo {
 namespace {
 
+using Peer = RSVPAppPeer;
+
 class BookmarkTest : public HookedAppTest
 {
 protected:
@@ -19,20 +21,22 @@ protected:
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < app->bookmark_listbox->count(); ++i)
-            out << app->bookmark_listbox->item(i)->text();
+        for (int i = 0; i < list()->count(); ++i)
+            out << list()->item(i)->text();
         return out;
     }
 
-    /// Marks the word at index with the prompt answered by answer.
+    QListWidget *list() const { return child<QListWidget>("bookmark_listbox"); }
+
+    /// Goes to the word at index and marks it, with the prompt answered by answer.
     void mark_at(qsizetype index, const QString &answer)
     {
-        app->_index = index;
+        seek_to(index);
         hooked.prompt_answers.push_back(answer);
         click("mark_button");
     }
 
-    void select_row(int row) { app->bookmark_listbox->setCurrentRow(row); }
+    void select_row(int row) { list()->setCurrentRow(row); }
 
     /// The document's stored array in the preferences file.
     Prefs stored(const QString &doc_fp) const
@@ -85,8 +89,8 @@ TEST_F(BookmarkTest, Mark_AsksForALabelAndSavesIt)
     EXPECT_EQ(hooked.shown[0].extra, QStringList{QStringLiteral("Word 1")});
     EXPECT_EQ(status_text(), "Bookmark added: Intro");
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Intro  (word 1 / 250)")});
-    EXPECT_EQ(w._bookmarks, (std::vector<Bookmark>{{0, "Intro"}}));
-    EXPECT_EQ(stored(w._doc_fp), Prefs::parse(R"([{"index": 0, "label": "Intro"}])"));
+    EXPECT_EQ(Peer::bookmarks(w), (std::vector<Bookmark>{{0, "Intro"}}));
+    EXPECT_EQ(stored(Peer::doc_fp(w)), Prefs::parse(R"([{"index": 0, "label": "Intro"}])"));
 }
 
 TEST_F(BookmarkTest, Mark_EmptyOrBlankAnswer_DefaultLabel)
@@ -99,19 +103,20 @@ TEST_F(BookmarkTest, Mark_EmptyOrBlankAnswer_DefaultLabel)
                                    QStringLiteral("Word 10  (word 10 / 20)")}));
     EXPECT_EQ(status_text(), "Bookmark added: Word 10");
     EXPECT_EQ(hooked.shown[1].extra, QStringList{QStringLiteral("Word 10")});
-    EXPECT_EQ(stored(w._doc_fp).size(), 2u);
+    EXPECT_EQ(stored(Peer::doc_fp(w)).size(), 2u);
 }
 
 TEST_F(BookmarkTest, Mark_Cancelled_NothingAddedNothingWritten)
 {
     RSVPApp &w = open_hooked_window();
     prepare(numbered_words(20));
+    seek_to(3);
     const QString status_before = status_text();
-    w._index = 3;
     click("mark_button"); // no answer queued: the prompt is cancelled
-    EXPECT_EQ(hooked.shown.size(), 1u);
-    EXPECT_TRUE(w._bookmarks.empty());
-    EXPECT_EQ(w.bookmark_listbox->count(), 0);
+    ASSERT_EQ(hooked.shown.size(), 1u);
+    EXPECT_EQ(hooked.shown[0].extra, QStringList{QStringLiteral("Word 4")});
+    EXPECT_TRUE(Peer::bookmarks(w).empty());
+    EXPECT_EQ(list()->count(), 0);
     EXPECT_EQ(status_text(), status_before);
     EXPECT_FALSE(QFile::exists(prefs_file()));
 }
@@ -119,25 +124,26 @@ TEST_F(BookmarkTest, Mark_Cancelled_NothingAddedNothingWritten)
 TEST_F(BookmarkTest, Mark_WhilePlaying_KeepsTheWordCurrentWhenThePromptOpened)
 {
     RSVPApp &w = open_hooked_window();
-    w.wpm_scale->set_value(900);
+    slider("wpm_scale")->set_value(900);
     prepare(numbered_words(400));
     click("play_button");
-    ASSERT_TRUE(wait_until([&] { return w._index >= 2; }));
+    ASSERT_TRUE(wait_until([&] { return Peer::index(w) >= 2; }));
     qsizetype when_opened = -1;
     // Playback goes on behind the prompt while the user types.
     hooked.on_open = [&](const QString &) {
-        when_opened = w._index;
-        EXPECT_TRUE(wait_until([&] { return w._index >= when_opened + 3; }));
+        when_opened = Peer::index(w);
+        EXPECT_TRUE(wait_until([&] { return Peer::index(w) >= when_opened + 3; }));
     };
     hooked.prompt_answers.push_back(QString(""));
     click("mark_button");
     ASSERT_GE(when_opened, 2);
-    EXPECT_TRUE(w._playing) << "the prompt does not pause playback";
-    EXPECT_GT(w._index, when_opened);
-    ASSERT_EQ(w._bookmarks.size(), 1u);
-    EXPECT_EQ(w._bookmarks[0].index, when_opened);
-    EXPECT_EQ(w._bookmarks[0].label, default_bookmark_label(when_opened));
-    EXPECT_EQ(hooked.shown[0].extra, QStringList{QString::fromStdString(w._bookmarks[0].label)});
+    EXPECT_TRUE(Peer::playing(w)) << "the prompt does not pause playback";
+    EXPECT_GT(Peer::index(w), when_opened);
+    ASSERT_EQ(Peer::bookmarks(w).size(), 1u);
+    EXPECT_EQ(Peer::bookmarks(w)[0].index, when_opened);
+    EXPECT_EQ(Peer::bookmarks(w)[0].label, default_bookmark_label(when_opened));
+    EXPECT_EQ(hooked.shown[0].extra,
+              QStringList{QString::fromStdString(Peer::bookmarks(w)[0].label)});
 }
 
 TEST_F(BookmarkTest, Mark_SamePlaceUpperCaseFirst_AndListInBookmarkOrder)
@@ -150,10 +156,10 @@ TEST_F(BookmarkTest, Mark_SamePlaceUpperCaseFirst_AndListInBookmarkOrder)
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("late  (word 3 / 30)"),
                                    QStringLiteral("B  (word 11 / 30)"),
                                    QStringLiteral("b  (word 11 / 30)")}));
-    EXPECT_EQ(stored(w._doc_fp), Prefs::parse(R"([{"index": 2, "label": "late"},
+    EXPECT_EQ(stored(Peer::doc_fp(w)), Prefs::parse(R"([{"index": 2, "label": "late"},
                                                   {"index": 10, "label": "B"},
                                                   {"index": 10, "label": "b"}])"));
-    EXPECT_EQ(w._ordered_bookmarks(), w._bookmarks);
+    EXPECT_EQ(Peer::bookmarks(w), (std::vector<Bookmark>{{2, "late"}, {10, "B"}, {10, "b"}}));
 }
 
 // ---- Go and double-click -------------------------------------------------------------------
@@ -167,13 +173,12 @@ TEST_F(BookmarkTest, Go_NothingPreparedOrNothingSelected_InformationOnly)
 
     prepare(numbered_words(10));
     mark_at(4, QStringLiteral("five"));
-    w._index = 1;
-    w._show_current_word();
+    seek_to(1);
     hooked.shown.clear();
     const QString status_before = status_text();
     click("go_button");
     expect_one_information(QStringLiteral("Select a bookmark in the list (or double-click)."));
-    EXPECT_EQ(w._index, 1);
+    EXPECT_EQ(Peer::index(w), 1);
     EXPECT_EQ(status_text(), status_before);
 }
 
@@ -183,16 +188,16 @@ TEST_F(BookmarkTest, Go_WhilePlaying_StopsAndShowsTheBookmarkedWord)
     prepare(numbered_words(100));
     mark_at(40, QStringLiteral("middle"));
     mark_at(70, QStringLiteral("later"));
-    w._index = 0;
+    seek_to(0);
     click("play_button");
-    ASSERT_TRUE(w._playing);
+    ASSERT_TRUE(Peer::playing(w));
     select_row(1);
     click("go_button");
-    EXPECT_FALSE(w._playing);
-    EXPECT_FALSE(w._after_id);
-    EXPECT_EQ(w._index, 70);
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_FALSE(Peer::tick_armed(w));
+    EXPECT_EQ(Peer::index(w), 70);
     EXPECT_EQ(word_line(), pivot_for_word(u"w71").line);
-    EXPECT_EQ(w.progress_scale->value(), 71);
+    EXPECT_EQ(slider("progress_scale")->value(), 71);
     EXPECT_TRUE(context_line().contains(QStringLiteral("w71")));
     EXPECT_EQ(status_text(), "Bookmark: later");
     EXPECT_EQ(hooked.shown.size(), 2u) << "only the two prompts";
@@ -204,14 +209,13 @@ TEST_F(BookmarkTest, DoubleClick_GoesToTheRowClicked)
     prepare(numbered_words(100));
     mark_at(10, QStringLiteral("ten"));
     mark_at(20, QStringLiteral("twenty"));
-    w._index = 0;
-    w._show_current_word();
-    QListWidget *list = w.bookmark_listbox;
-    const QPoint second = list->visualItemRect(list->item(1)).center();
+    seek_to(0);
+    QListWidget *bookmarks = list();
+    const QPoint second = bookmarks->visualItemRect(bookmarks->item(1)).center();
     // The user's double-click: a click, then the second press that the system reports as double.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    EXPECT_EQ(w._index, 20);
+    QTest::mouseClick(bookmarks->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(bookmarks->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(Peer::index(w), 20);
     EXPECT_EQ(status_text(), "Bookmark: twenty");
     EXPECT_EQ(hooked.shown.size(), 2u) << "only the two prompts";
 }
@@ -223,11 +227,11 @@ TEST_F(BookmarkTest, Menu_GoAndRemove_ActOnTheSelectedRow)
     mark_at(5, QStringLiteral("six"));
     mark_at(8, QStringLiteral("nine"));
     select_row(0);
-    w.findChild<QAction *>(QStringLiteral("go_action"))->trigger();
-    EXPECT_EQ(w._index, 5);
+    child<QAction>("go_action")->trigger();
+    EXPECT_EQ(Peer::index(w), 5);
     EXPECT_EQ(status_text(), "Bookmark: six");
     select_row(1);
-    w.findChild<QAction *>(QStringLiteral("remove_action"))->trigger();
+    child<QAction>("remove_action")->trigger();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("six  (word 6 / 30)")});
     EXPECT_EQ(status_text(), "Removed bookmark: nine");
 }
@@ -247,7 +251,7 @@ TEST_F(BookmarkTest, Remove_NothingSelected_InformationOnly)
     const QString status_before = status_text();
     click("remove_button");
     expect_one_information(QStringLiteral("Select a bookmark to remove."));
-    EXPECT_EQ(w._bookmarks.size(), 1u);
+    EXPECT_EQ(Peer::bookmarks(w).size(), 1u);
     EXPECT_EQ(status_text(), status_before);
 }
 
@@ -258,15 +262,15 @@ TEST_F(BookmarkTest, Remove_TheOnlyBookmark_KeepsAnEmptyEntry)
     mark_at(3, QStringLiteral("four"));
     select_row(0);
     click("remove_button");
-    EXPECT_TRUE(w._bookmarks.empty());
-    EXPECT_EQ(w.bookmark_listbox->count(), 0);
+    EXPECT_TRUE(Peer::bookmarks(w).empty());
+    EXPECT_EQ(list()->count(), 0);
     EXPECT_EQ(status_text(), "Removed bookmark: four");
-    EXPECT_EQ(stored(w._doc_fp), Prefs::array());
+    EXPECT_EQ(stored(Peer::doc_fp(w)), Prefs::array());
 }
 
 TEST_F(BookmarkTest, Remove_OneOfEqualBookmarks_RemovesTheSelectedRowOnly)
 {
-    RSVPApp &w = open_hooked_window();
+    open_hooked_window();
     prepare(numbered_words(10));
     mark_at(3, QStringLiteral("same"));
     mark_at(3, QStringLiteral("same"));
@@ -275,7 +279,7 @@ TEST_F(BookmarkTest, Remove_OneOfEqualBookmarks_RemovesTheSelectedRowOnly)
     click("remove_button");
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("first  (word 2 / 10)"),
                                    QStringLiteral("same  (word 4 / 10)")}));
-    EXPECT_EQ(w.bookmark_listbox->selectedItems().size(), 0) << "a refresh clears the selection";
+    EXPECT_EQ(list()->selectedItems().size(), 0) << "a refresh clears the selection";
 }
 
 // ---- Per document --------------------------------------------------------------------------
@@ -285,13 +289,13 @@ TEST_F(BookmarkTest, Prepare_SameTextBringsThemBack_OtherTextHasItsOwn)
     RSVPApp &w = open_hooked_window();
     const QString text = numbered_words(40);
     prepare(text);
-    const QString first_fp = w._doc_fp;
+    const QString first_fp = Peer::doc_fp(w);
     mark_at(30, QStringLiteral("z"));
     mark_at(12, QStringLiteral("a"));
 
     prepare(text + QStringLiteral("!"));
-    EXPECT_EQ(w.bookmark_listbox->count(), 0);
-    EXPECT_TRUE(w._bookmarks.empty());
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_TRUE(Peer::bookmarks(w).empty());
     mark_at(0, QStringLiteral("other"));
     EXPECT_EQ(stored(first_fp).size(), 2u) << "the first text's bookmarks stay in the file";
 
@@ -305,7 +309,7 @@ TEST_F(BookmarkTest, Prepare_SameTextBringsThemBack_OtherTextHasItsOwn)
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all.begin().key(), first_fp.toStdString());
     EXPECT_EQ(all[first_fp.toStdString()], Prefs::parse(R"([{"index": 30, "label": "z"}])"));
-    EXPECT_EQ(all[w._doc_fp.toStdString()].size(), 1u);
+    EXPECT_EQ(all[Peer::doc_fp(w).toStdString()].size(), 1u);
 }
 
 TEST_F(BookmarkTest, Load_OddStoredEntries_AreReadAndCorrectedAtTheNextSave)
@@ -326,14 +330,26 @@ TEST_F(BookmarkTest, Load_OddStoredEntries_AreReadAndCorrectedAtTheNextSave)
     EXPECT_EQ(read_prefs()["doc_bookmarks"][fp],
               Prefs::parse(R"([{"index": 0, "label": "start"}, {"index": 5, "label": "Word 6"},
                                {"index": 7, "label": "Word 8"}, {"index": 12, "label": "cut"}])"));
-    EXPECT_EQ(w._bookmarks.size(), 4u);
+    EXPECT_EQ(Peer::bookmarks(w).size(), 4u);
 }
 
 TEST_F(BookmarkTest, Save_BeforeAnyPrepare_DoesNothing)
 {
+    // Before any document there is nothing to save under: no command may write, nor ask.
     RSVPApp &w = open_hooked_window();
-    w._bookmarks = {{0, "x"}};
-    w._save_doc_bookmarks();
+    hooked.prompt_answers.push_back(QStringLiteral("x"));
+    for (const char *name : {"mark_button", "go_button", "remove_button"})
+        click(name);
+    for (const char *name : {"mark_action", "go_action", "remove_action"})
+        child<QAction>(name)->trigger();
+    w.setFocus();
+    QTest::keyClick(&w, Qt::Key_B);
+    ASSERT_EQ(hooked.shown.size(), 7u);
+    for (const auto &shown : hooked.shown)
+        EXPECT_EQ(shown.kind, "information") << shown.text.toStdString();
+    EXPECT_EQ(hooked.prompt_answers.size(), 1u) << "the label prompt never opened";
+    EXPECT_TRUE(Peer::bookmarks(w).empty());
+    EXPECT_EQ(list()->count(), 0);
     EXPECT_FALSE(QFile::exists(prefs_file()));
 }
 
@@ -369,7 +385,7 @@ TEST_F(BookmarkTest, Save_FileThatDoesNotReadAsAnObject_NotSavedAndSaid)
     mark_at(7, QStringLiteral("later"));
     EXPECT_EQ(status_text(), "Bookmark added: later");
     EXPECT_EQ(read_prefs()["doc_bookmarks"]["other"][0]["label"], "theirs");
-    EXPECT_EQ(stored(w._doc_fp).size(), 2u);
+    EXPECT_EQ(stored(Peer::doc_fp(w)).size(), 2u);
 }
 
 } // namespace

@@ -25,17 +25,20 @@ protected:
         QLocale::setDefault(m_saved_locale);
     }
 
-    QString readout() const { return app->progress_label->text(); }
+    QLabel *readout_label() const { return child<QLabel>("progress_label"); }
+    QString readout() const { return readout_label()->text(); }
+    QCheckBox *long_numbers() const { return child<QCheckBox>("long_number_var"); }
 
     /// What the readout must say for the word at index, with the delays of the words after it
     /// summed one by one at the controls' present settings.
     QString expected(qsizetype index) const
     {
-        const WordList &words = app->_words;
+        const WordList &words = RSVPAppPeer::words(*app);
+        const double wpm = slider("wpm_scale")->value();
+        const double factor = slider("long_number_scale")->value();
         long long ms = 0;
         for (qsizetype k = index + 1; k < words.size(); ++k)
-            ms += word_delay_ms(app->wpm_scale->value(), app->long_number_var->isChecked(),
-                                app->long_number_scale->value(), words[k]);
+            ms += word_delay_ms(wpm, long_numbers()->isChecked(), factor, words[k]);
         return progress_text(index + 1, words.size(), ms, QLocale());
     }
 
@@ -59,7 +62,7 @@ TEST_F(ProgressReadoutTest, ShowsPositionShareAndTimeLeftAtEverySetting)
     RSVPApp &w = open_window();
     EXPECT_EQ(readout(), "");
     prepare(mixed_text(2345));
-    const qsizetype n = w._words.size();
+    const qsizetype n = RSVPAppPeer::words(w).size();
     ASSERT_EQ(n, 2345);
     const struct
     {
@@ -81,11 +84,11 @@ TEST_F(ProgressReadoutTest, ShowsPositionShareAndTimeLeftAtEverySetting)
         {"long numbers off again", 10, 350, false, 1.2},
     };
     for (const auto &c : cases) {
-        w.progress_scale->set_value(double(c.index + 1));
-        ASSERT_EQ(w._index, c.index) << c.what;
-        w.wpm_scale->set_value(c.wpm);
-        w.long_number_var->setChecked(c.long_numbers);
-        w.long_number_scale->set_value(c.factor);
+        slider("progress_scale")->set_value(double(c.index + 1));
+        ASSERT_EQ(RSVPAppPeer::index(w), c.index) << c.what;
+        slider("wpm_scale")->set_value(c.wpm);
+        long_numbers()->setChecked(c.long_numbers);
+        slider("long_number_scale")->set_value(c.factor);
         EXPECT_EQ(readout(), expected(c.index)) << c.what;
     }
 }
@@ -109,10 +112,10 @@ TEST_F(ProgressReadoutTest, LiteralTexts)
         {50000, 0, 80, QStringLiteral("1 / 50,000 · 0% · 10 h 25 min left")},
     };
     for (const auto &c : cases) {
-        RSVPApp &w = open_window();
-        w.wpm_scale->set_value(c.wpm);
+        open_window();
+        slider("wpm_scale")->set_value(c.wpm);
         prepare(QStringLiteral("w ").repeated(c.words));
-        w.progress_scale->set_value(double(c.index + 1));
+        slider("progress_scale")->set_value(double(c.index + 1));
         EXPECT_EQ(readout(), c.text) << c.words << " " << c.index;
     }
 }
@@ -120,13 +123,13 @@ TEST_F(ProgressReadoutTest, LiteralTexts)
 TEST_F(ProgressReadoutTest, FollowsEveryTickAndEmptiesWithTheText)
 {
     RSVPApp &w = open_window();
-    w.wpm_scale->set_value(900);
+    slider("wpm_scale")->set_value(900);
     prepare(mixed_text(400));
     click("play_button");
     for (const qsizetype reached : {3, 6, 9}) {
-        ASSERT_TRUE(wait_until([&] { return w._index >= reached; }));
+        ASSERT_TRUE(wait_until([&] { return RSVPAppPeer::index(w) >= reached; }));
         // Read together, between two ticks: the readout belongs to the word on screen.
-        EXPECT_EQ(readout(), expected(w._index));
+        EXPECT_EQ(readout(), expected(RSVPAppPeer::index(w)));
     }
     click("pause_button");
     prepare(QStringLiteral("   "));
@@ -135,24 +138,26 @@ TEST_F(ProgressReadoutTest, FollowsEveryTickAndEmptiesWithTheText)
 
 TEST_F(ProgressReadoutTest, SitsBesideThePositionSliderAndKeepsItsSizeWhileReading)
 {
-    RSVPApp &w = open_window();
+    open_window();
     prepare(mixed_text(120'000));
     QTest::qWait(20);
-    const QRect slider = w.progress_scale->geometry();
-    const QRect label = w.progress_label->geometry();
-    EXPECT_TRUE(w.progress_label->isVisible());
-    EXPECT_GE(label.left(), slider.right());
-    EXPECT_LT(label.top(), slider.bottom());
-    EXPECT_GT(label.bottom(), slider.top());
+    RealSlider *position = slider("progress_scale");
+    QLabel *readout_shown = readout_label();
+    const QRect slider_box = position->geometry();
+    const QRect label = readout_shown->geometry();
+    EXPECT_TRUE(readout_shown->isVisible());
+    EXPECT_GE(label.left(), slider_box.right());
+    EXPECT_LT(label.top(), slider_box.bottom());
+    EXPECT_GT(label.bottom(), slider_box.top());
     // Wide enough for the longest text this document can show.
-    const QFontMetrics metrics(w.progress_label->font());
-    w.wpm_scale->set_value(80);
-    w.long_number_var->setChecked(true);
-    w.long_number_scale->set_value(4.0);
-    EXPECT_LE(metrics.horizontalAdvance(readout()), w.progress_label->contentsRect().width());
-    const QSize size = w.progress_label->size();
-    w.progress_scale->set_value(60'000);
-    EXPECT_EQ(w.progress_label->size(), size);
+    const QFontMetrics metrics(readout_shown->font());
+    slider("wpm_scale")->set_value(80);
+    long_numbers()->setChecked(true);
+    slider("long_number_scale")->set_value(4.0);
+    EXPECT_LE(metrics.horizontalAdvance(readout()), readout_shown->contentsRect().width());
+    const QSize size = readout_shown->size();
+    position->set_value(60'000);
+    EXPECT_EQ(readout_shown->size(), size);
 }
 
 } // namespace
