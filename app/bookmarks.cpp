@@ -2,6 +2,7 @@
 // one, and write the document's list back to the preferences file.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "persistence/bookmarks.h"
 #include "persistence/prefs_store.h"
 #include "ui/dialogs.h"
@@ -38,12 +39,12 @@ std::optional<std::size_t> RSVPApp::_selected_bookmark_row() const
 
 bool RSVPApp::_save_doc_bookmarks()
 {
-    if (_doc_fp.isEmpty())
+    if (_reading->doc_fp().isEmpty())
         return true;
     // Built from the file as it is read for this save: a file that exists but gives no
     // object (half-written by another instance, an I/O error) is not replaced, for the
     // bookmarks of every other document would go with it.
-    const std::string doc_fp = _doc_fp.toStdString();
+    const std::string doc_fp = _reading->doc_fp().toStdString();
     return save_prefs_from_current([&](const Prefs &current) {
         return Prefs{{"doc_bookmarks", doc_bookmarks_with(current, doc_fp, _bookmarks)}};
     });
@@ -51,14 +52,13 @@ bool RSVPApp::_save_doc_bookmarks()
 
 void RSVPApp::_bookmark_add_dialog()
 {
-    if (_words.empty()) {
+    if (_reading->empty()) {
         _dialogs->information(this, BOOKMARKS_TITLE,
                               QStringLiteral("Prepare text first so there is a reading position."));
         return;
     }
-    _index = std::clamp<qsizetype>(_index, 0, _words.size() - 1);
-    // Taken before the prompt opens: playback goes on behind it and may move _index.
-    const long long index = _index;
+    // Taken before the prompt opens: playback goes on behind it and may move the index.
+    const long long index = _reading->index();
     const QString initial = QString::fromStdString(default_bookmark_label(index));
     const std::optional<QString> answer = _dialogs->text_prompt(
         this, QStringLiteral("Bookmark"),
@@ -76,7 +76,7 @@ void RSVPApp::_bookmark_add_dialog()
 
 void RSVPApp::_bookmark_go_selected()
 {
-    if (_words.empty()) {
+    if (_reading->empty()) {
         _dialogs->information(this, BOOKMARKS_TITLE, QStringLiteral("Prepare text first."));
         return;
     }
@@ -88,9 +88,7 @@ void RSVPApp::_bookmark_go_selected()
         return;
     }
     const Bookmark &bookmark = ordered[*row];
-    _pause();
-    _index = qsizetype(std::clamp<long long>(bookmark.index, 0, _words.size() - 1));
-    _show_current_word();
+    _reading->_move_to(qsizetype(std::max(0LL, bookmark.index)));
     _set_status(QStringLiteral("Bookmark: %1").arg(QString::fromStdString(bookmark.label)));
 }
 

@@ -2,6 +2,7 @@
 // close that stores it together with the context panel's settings.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "core/text_space.h"
 #include "persistence/geometry.h"
 #include "persistence/prefs_store.h"
@@ -116,7 +117,7 @@ void RSVPApp::_flush_geometry_snapshot()
 
 void RSVPApp::_on_close()
 {
-    _cancel_timer();
+    _reading->_stop();
     if (_geom_save_after) {
         _geom_timer->stop();
         _geom_save_after.reset();

@@ -4,6 +4,7 @@
 #include "app/rsvp_app.h"
 
 #include "core/context_span.h"
+#include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/context_view.h"
 
@@ -27,12 +28,12 @@ void RSVPApp::_setup_position_saving()
 void RSVPApp::_load_doc_position()
 {
     _last_position.reset();
-    if (!_words.empty())
-        _last_position = doc_position_for(_load_prefs_dict(), _doc_fp.toStdString(),
-                                          static_cast<long long>(_words.size()));
+    if (!_reading->empty())
+        _last_position = doc_position_for(_load_prefs_dict(), _reading->doc_fp().toStdString(),
+                                          static_cast<long long>(_reading->words().size()));
     // Prepare starts at word 1, which is not a place the reader stopped at: leaving the text
     // there keeps the stored position for next time.
-    _saved_position = std::make_pair(_doc_fp, qsizetype(0));
+    _saved_position = std::make_pair(_reading->doc_fp(), qsizetype(0));
     _position_moved = false;
     if (last_position_action)
         last_position_action->setEnabled(_last_position.has_value());
@@ -41,7 +42,8 @@ void RSVPApp::_load_doc_position()
 void RSVPApp::_schedule_position_save(int delay_ms)
 {
     // Called before a step or seek moves: a reader who went back to word 1 has moved too.
-    if (!_saved_position || _saved_position->first != _doc_fp || _saved_position->second != _index)
+    if (!_saved_position || _saved_position->first != _reading->doc_fp() ||
+        _saved_position->second != _reading->index())
         _position_moved = true;
     if (_position_save_timer)
         _position_save_timer->start(delay_ms);
@@ -60,40 +62,37 @@ void RSVPApp::_add_doc_position(Prefs &updates)
 {
     if (_position_save_timer)
         _position_save_timer->stop();
-    if (_doc_fp.isEmpty() || _words.empty())
+    const QString &doc_fp = _reading->doc_fp();
+    const qsizetype index = _reading->index();
+    if (doc_fp.isEmpty() || _reading->empty())
         return;
-    if (!_position_moved && _saved_position && _saved_position->first == _doc_fp &&
-        _saved_position->second == _index)
+    if (!_position_moved && _saved_position && _saved_position->first == doc_fp &&
+        _saved_position->second == index)
         return;
-    updates["doc_positions"] = doc_positions_with(_load_prefs_dict(), _doc_fp.toStdString(), _index,
-                                                  static_cast<long long>(_words.size()));
-    _saved_position = std::make_pair(_doc_fp, _index);
+    updates["doc_positions"] = doc_positions_with(_load_prefs_dict(), doc_fp.toStdString(), index,
+                                                  static_cast<long long>(_reading->words().size()));
+    _saved_position = std::make_pair(doc_fp, index);
     _position_moved = false;
 }
 
 void RSVPApp::_go_to_last_position()
 {
-    if (_words.empty() || !_last_position)
+    if (!_last_position || !_reading->_move_to(qsizetype(std::max(0LL, *_last_position))))
         return;
-    _pause();
-    const qsizetype count = _words.size();
-    _index = qsizetype(std::clamp<long long>(*_last_position, 0, count - 1));
-    _show_current_word();
-    _set_status(QStringLiteral("Last position: word %1 of %2").arg(_index + 1).arg(count));
+    _set_status(QStringLiteral("Last position: word %1 of %2")
+                    .arg(_reading->index() + 1)
+                    .arg(_reading->words().size()));
 }
 
 void RSVPApp::_on_context_double_click(int position)
 {
-    if (_words.empty())
+    if (_reading->empty())
         return;
-    // The context text is the span around _index, rebuilt with every word shown.
-    const std::optional<qsizetype> word = context_word_at(_words, _index, position);
-    if (!word)
-        return;
-    _pause();
-    _index = *word;
-    _show_current_word();
-    _set_status(QStringLiteral("Word %1 of %2").arg(_index + 1).arg(_words.size()));
+    // The context text is the span around the index, rebuilt with every word shown.
+    const std::optional<qsizetype> word =
+        context_word_at(_reading->words(), _reading->index(), position);
+    if (word)
+        _reading->_seek_to_index(*word);
 }
 
 } // namespace zelvo

@@ -1,6 +1,7 @@
 // The progress readout beside the position slider: where the reader is and how long is left.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "ui/real_slider.h"
 
 #include <QCheckBox>
@@ -43,8 +44,7 @@ void RSVPApp::_bind_progress_readout()
 
 void RSVPApp::_on_pacing_changed()
 {
-    // Six delays, one per pace class: the time left is then a sum of six products.
-    _class_delays = class_delays(
+    _reading->set_pacing(
         PaceSettings{wpm_scale->value(), long_number_var->isChecked(), long_number_scale->value()});
     _update_progress_label();
 }
@@ -53,11 +53,11 @@ void RSVPApp::_update_progress_label()
 {
     if (!progress_label)
         return;
-    if (_words.empty()) {
+    if (_reading->empty()) {
         progress_label->clear();
         return;
     }
-    const qsizetype count = _words.size();
+    const qsizetype count = _reading->words().size();
     const QLocale locale;
     if (count != _progress_fitted_for) {
         const QString widest = progress_text(count, count, LONGEST_DELAY_MS * count, locale);
@@ -65,9 +65,8 @@ void RSVPApp::_update_progress_label()
                                       progress_label->fontMetrics().horizontalAdvance(widest) + 4);
         _progress_fitted_for = count;
     }
-    const qsizetype index = std::clamp<qsizetype>(_index, 0, count - 1);
     progress_label->setText(
-        progress_text(index + 1, count, time_left_ms(_pace_counts, index, _class_delays), locale));
+        progress_text(_reading->index() + 1, count, _reading->time_left_ms(), locale));
 }
 
 } // namespace zelvo

@@ -1,9 +1,9 @@
 // The word display and the context panel: what is shown whenever the position changes.
 #include "app/rsvp_app.h"
 
-#include "app/flag_guard.h"
 #include "core/context_span.h"
 #include "core/pivot.h"
+#include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/context_view.h"
 #include "ui/disclosure_label.h"
@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,15 +22,15 @@ namespace zelvo {
 
 void RSVPApp::_show_current_word()
 {
-    if (_words.empty()) {
+    if (_reading->empty()) {
         _clear_display();
         return;
     }
-    _index = std::clamp<qsizetype>(_index, 0, _words.size() - 1);
-    word_text->show_line(pivot_for_word(_words[_index]));
+    const qsizetype index = _reading->index();
+    word_text->show_line(pivot_for_word(_reading->words()[index]));
     {
-        const FlagGuard suppress(_progress_suppress);
-        progress_scale->set_value(double(_index + 1));
+        const QScopedValueRollback suppress(_progress_suppress, true);
+        progress_scale->set_value(double(index + 1));
     }
     _update_progress_label();
     _update_context_display();
@@ -45,11 +46,11 @@ void RSVPApp::_clear_display()
 
 void RSVPApp::_update_context_display()
 {
-    if (_words.empty()) {
+    if (_reading->empty()) {
         context_text->clear_span();
         return;
     }
-    context_text->show_span(context_span(_words, _index));
+    context_text->show_span(context_span(_reading->words(), _reading->index()));
     // Centred once the area has been laid out; every rebuild queues its own centring.
     QTimer::singleShot(0, this, &RSVPApp::_scroll_context_to_center_current);
 }
@@ -65,7 +66,7 @@ void RSVPApp::_apply_context_panel_visibility()
     // The body keeps its place in the reader panel's layout, directly under the context
     // header, so hiding takes it out and showing puts it back there.
     context_body->setVisible(_context_panel_open);
-    if (_context_panel_open && !_words.empty())
+    if (_context_panel_open && !_reading->empty())
         QTimer::singleShot(0, this, &RSVPApp::_scroll_context_to_center_current);
 }
 
@@ -90,24 +91,24 @@ void RSVPApp::_on_context_lines_scale(const QString &value)
         return;
     _context_lines = n;
     context_text->set_lines(n);
-    if (!_words.empty())
+    if (!_reading->empty())
         _update_context_display();
     save_prefs(Prefs{{"context_lines", n}});
 }
 
 void RSVPApp::_load_doc_bookmarks()
 {
-    _bookmarks = bookmarks_for_document(_load_prefs_dict(), _doc_fp.toStdString(),
-                                        static_cast<long long>(_words.size()));
+    _bookmarks = bookmarks_for_document(_load_prefs_dict(), _reading->doc_fp().toStdString(),
+                                        static_cast<long long>(_reading->words().size()));
     _refresh_bookmark_list();
 }
 
 void RSVPApp::_refresh_bookmark_list()
 {
     bookmark_listbox->clear();
-    if (_words.empty())
+    if (_reading->empty())
         return;
-    const auto count = static_cast<long long>(_words.size());
+    const auto count = static_cast<long long>(_reading->words().size());
     // _bookmarks is kept in bookmark order, so its rows stand in that order.
     for (const Bookmark &bookmark : _bookmarks)
         bookmark_listbox->addItem(QString::fromStdString(bookmark_row_text(bookmark, count)));

@@ -2,6 +2,7 @@
 // fingerprint of the text it gave, so that reopening one can go on where the reader stopped.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 
 #include <QAction>
@@ -84,7 +85,7 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
     const std::string where = kind == SourceKind::url
                                   ? source.toStdString()
                                   : QFileInfo(source).absoluteFilePath().toStdString();
-    const std::string fingerprint = _doc_fp.toStdString();
+    const std::string fingerprint = _reading->doc_fp().toStdString();
     std::optional<RecentSource> reopened;
     if (_reopening && _reopening->kind == kind && _reopening->source == where)
         reopened = _reopening;
@@ -93,7 +94,7 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
         {"recent_sources", recent_sources_with(_load_prefs_dict(), {kind, where, fingerprint})}});
     _rebuild_recent_menu();
 
-    if (!reopened || _words.empty() || reopened->fingerprint.empty())
+    if (!reopened || _reading->empty() || reopened->fingerprint.empty())
         return;
     if (reopened->fingerprint != fingerprint) {
         _set_status(

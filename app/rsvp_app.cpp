@@ -1,6 +1,7 @@
 // Start-up of the main window, the status line, the value labels and the source panel.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/centring_frame.h"
 #include "ui/dialogs.h"
@@ -72,10 +73,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     // The first access to the preferences file; it also makes the one-time legacy copy.
     _saved_geometry = load_saved_geometry();
 
-    _words = WordList();
-    _index = 0;
-    _playing = false;
-    _after_id.reset();
+    _reading = new ReadingSession(this);
     _geom_save_after.reset();
     _last_stable_geometry.reset();
 
@@ -83,22 +81,15 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _context_panel_open = read_context_panel_open(prefs);
     _context_lines = read_context_lines(prefs);
 
-    _doc_fp.clear();
     _bookmarks.clear();
     _source_panel_open = true;
     _progress_suppress = false;
 
     _mono = _pick_mono_font(this);
 
-    _tick_timer = new QTimer(this);
-    _tick_timer->setObjectName(QStringLiteral("tick_timer"));
-    _tick_timer->setSingleShot(true);
-    // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
-    _tick_timer->setTimerType(Qt::PreciseTimer);
-    connect(_tick_timer, &QTimer::timeout, this, &RSVPApp::_tick);
-
     _build_ui(_mono);
     _build_menu();
+    _bind_reading_session();
     _setup_shortcuts();
     _bind_progress_readout();
     _setup_position_saving();

@@ -49,6 +49,7 @@ class DisclosureLabel;
 class Dialogs;
 class RealSlider;
 class WordDisplay;
+class ReadingSession;
 class RSVPAppPeer;
 
 /// DEFAULT_GEOMETRY as a size.
@@ -142,7 +143,6 @@ public:
     void _back();
     void _forward();
     void _restart();
-    void _cancel_timer();
     void _configure_progress_scale_range();
     void _on_progress_scale(const QString &value);
     /// Goes to the word at index as a seek does: pauses, shows it, "Word {pos} of {count}".
@@ -154,7 +154,7 @@ public:
     void _go_to_next_sentence();
     /// Moves the speed slider by delta words per minute, held to its range, as a drag would.
     void _change_speed(double delta);
-    /// The delay of the word at _index, from the three pacing controls as they stand now.
+    /// The delay of the word on screen, from the three pacing controls as they stand now.
     int _delay_ms() const;
 
     // --- word display and context panel ---
@@ -242,11 +242,9 @@ public:
     /// Has the readout follow the speed slider, the long-number check box and its factor.
     void _bind_progress_readout();
     void _on_pacing_changed();
-    /// "1,234 / 5,644 · 22% · 14 min left" for the word at _index; empty with no words.
+    /// "1,234 / 5,644 · 22% · 14 min left" for the word on screen; empty with no words.
     void _update_progress_label();
     QLabel *progress_label = nullptr;
-    PaceCounts _pace_counts;
-    ClassDelays _class_delays{};
     /// The word count the readout's width was fitted to.
     qsizetype _progress_fitted_for = -1;
 
@@ -254,7 +252,8 @@ public:
     void _setup_position_saving();
     /// Reads the prepared document's stored position; word 1 of a Prepare is not yet one.
     void _load_doc_position();
-    /// Writes the current position under _doc_fp now, if it changed since the last write.
+    /// Writes the current position under the document's fingerprint now, if it changed since
+    /// the last write.
     void _save_doc_position();
     /// Writes it after delay_ms, so that a drag or a run of steps makes one write.
     void _schedule_position_save(int delay_ms);
@@ -296,13 +295,12 @@ public:
     /// otherwise insert the text where it fell; whether the event was taken.
     bool _filter_drop_event(QObject *watched, QEvent *event);
 
-    // --- reader state ---
-    WordList _words;
-    qsizetype _index = 0;
-    bool _playing = false;
-    /// The pending tick: the tick timer's id while one is armed.
-    std::optional<int> _after_id;
-    QString _doc_fp;
+    // --- reader state: the reading session, and the flag under which the window's own moves
+    //     of the position slider are not taken for the user's seeks ---
+    ReadingSession *_reading = nullptr;
+    /// Shows what the session says: its word, its status, and a new document's bookmarks and
+    /// place; keeps the position saved as the session moves.
+    void _bind_reading_session();
     bool _progress_suppress = false;
     std::vector<Bookmark> _bookmarks;
     /// The text a loader put into the paste area, exactly as loaded, until the user edits the
@@ -369,9 +367,6 @@ public:
     QPushButton *remove_button = nullptr;
     QPushButton *about_button = nullptr;
 
-    /// The one tick timer: one-shot, precise, re-armed for every word.
-    QTimer *_tick_timer = nullptr;
-
     /// Set while a loader shows its failure.
     bool _loading = false;
 
@@ -385,7 +380,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _arm_tick();
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
     /// Adds the hidden "Cancel" button to the status row.

@@ -6,6 +6,7 @@
 // timers) and the knobs that shorten a test's waits or point the window at test files.
 
 #include "app/rsvp_app.h"
+#include "core/reading_session.h"
 
 #include <QStringList>
 
@@ -19,12 +20,12 @@ class RSVPAppPeer
 {
 public:
     // --- reader state ---
-    static const WordList &words(const RSVPApp &app) { return app._words; }
-    static qsizetype index(const RSVPApp &app) { return app._index; }
-    static bool playing(const RSVPApp &app) { return app._playing; }
-    static const QString &doc_fp(const RSVPApp &app) { return app._doc_fp; }
+    static const WordList &words(const RSVPApp &app) { return app._reading->words(); }
+    static qsizetype index(const RSVPApp &app) { return app._reading->index(); }
+    static bool playing(const RSVPApp &app) { return app._reading->playing(); }
+    static const QString &doc_fp(const RSVPApp &app) { return app._reading->doc_fp(); }
     /// Whether a tick is pending.
-    static bool tick_armed(const RSVPApp &app) { return app._after_id.has_value(); }
+    static bool tick_armed(const RSVPApp &app) { return app._reading->after_id().has_value(); }
     /// The current document's bookmarks, in the order the list shows them.
     static std::vector<Bookmark> bookmarks(const RSVPApp &app) { return app._ordered_bookmarks(); }
     /// The delay of the word on screen, from the pacing controls as they stand.

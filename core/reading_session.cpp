@@ -1,0 +1,212 @@
+#include "core/reading_session.h"
+
+#include "core/pacing.h"
+#include "core/sentences.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace zelvo {
+
+ReadingSession::ReadingSession(QObject *parent) : QObject(parent), _tick_timer(new QTimer(this))
+{
+    _tick_timer->setObjectName(QStringLiteral("tick_timer"));
+    _tick_timer->setSingleShot(true);
+    // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
+    _tick_timer->setTimerType(Qt::PreciseTimer);
+    connect(_tick_timer, &QTimer::timeout, this, &ReadingSession::_tick);
+    _class_delays = class_delays(_pacing);
+}
+
+void ReadingSession::set_pacing(const PaceSettings &settings)
+{
+    _pacing = settings;
+    // Six delays, one per pace class: the time left is then a sum of six products.
+    _class_delays = class_delays(_pacing);
+}
+
+int ReadingSession::_delay_ms() const
+{
+    return word_delay_ms(_pacing.speed_value, _pacing.long_number_pause, _pacing.factor,
+                         _words[_index]);
+}
+
+long long ReadingSession::time_left_ms() const
+{
+    return zelvo::time_left_ms(_pace_counts, _index, _class_delays);
+}
+
+void ReadingSession::_prepare(const QString &text)
+{
+    _prepare_document(_doc_text_fingerprint(text), tokenize(text));
+}
+
+void ReadingSession::_prepare_document(QString doc_fp, WordList words)
+{
+    _pause();
+    Q_EMIT document_about_to_change();
+    _doc_fp = std::move(doc_fp);
+    _words = std::move(words);
+    _index = 0;
+    _pace_counts = count_pace_classes(_words);
+    Q_EMIT document_changed();
+    if (_words.empty()) {
+        Q_EMIT status_changed(
+            QStringLiteral("No words found. Paste text or load URL / PDF / text file."));
+        Q_EMIT cleared();
+        return;
+    }
+    Q_EMIT status_changed(QStringLiteral("Ready: %1 words. Press Play.").arg(_words.size()));
+    Q_EMIT word_changed(_index);
+}
+
+bool ReadingSession::_play()
+{
+    if (_words.empty())
+        return false;
+    _playing = true;
+    _cancel_timer();
+    Q_EMIT status_changed(QStringLiteral("Playing… (Pause to stop timer)"));
+    Q_EMIT playing_changed(true);
+    _arm_tick();
+    return true;
+}
+
+void ReadingSession::_pause()
+{
+    const bool was_playing = _playing;
+    _playing = false;
+    _cancel_timer();
+    if (!_words.empty())
+        Q_EMIT status_changed(QStringLiteral("Paused."));
+    if (was_playing)
+        Q_EMIT playing_changed(false);
+    Q_EMIT paused();
+}
+
+void ReadingSession::_stop()
+{
+    _playing = false;
+    _cancel_timer();
+}
+
+bool ReadingSession::_toggle_play()
+{
+    if (_playing) {
+        _pause();
+        return true;
+    }
+    return _play();
+}
+
+void ReadingSession::_tick()
+{
+    if (!_playing || _words.empty())
+        return;
+    const qsizetype last = _words.size() - 1;
+    if (_index >= last) {
+        _index = last;
+        Q_EMIT word_changed(_index);
+        _pause();
+        Q_EMIT status_changed(QStringLiteral("End of text."));
+        return;
+    }
+    ++_index;
+    Q_EMIT word_changed(_index);
+    // Armed after the update on purpose: each word's delay runs from when it is on screen.
+    _arm_tick();
+    Q_EMIT ticked();
+}
+
+void ReadingSession::_back()
+{
+    if (_words.empty())
+        return;
+    _show_at(std::max<qsizetype>(0, _index - 1));
+    Q_EMIT status_changed(QStringLiteral("Stepped back one word."));
+}
+
+void ReadingSession::_forward()
+{
+    if (_words.empty())
+        return;
+    _pause();
+    if (_index >= _words.size() - 1) {
+        Q_EMIT status_changed(QStringLiteral("Already at last word."));
+        return;
+    }
+    _show_at(_index + 1);
+    Q_EMIT status_changed(QStringLiteral("Stepped forward one word."));
+}
+
+void ReadingSession::_restart()
+{
+    _pause();
+    _index = 0;
+    if (_words.empty()) {
+        Q_EMIT cleared();
+        return;
+    }
+    Q_EMIT word_changed(_index);
+    Q_EMIT status_changed(QStringLiteral("Restarted at first word."));
+}
+
+bool ReadingSession::_move_to(qsizetype index)
+{
+    if (_words.empty())
+        return false;
+    _show_at(std::clamp<qsizetype>(index, 0, _words.size() - 1));
+    return true;
+}
+
+void ReadingSession::_seek_to_index(qsizetype index)
+{
+    if (_move_to(index))
+        Q_EMIT status_changed(QStringLiteral("Word %1 of %2").arg(_index + 1).arg(_words.size()));
+}
+
+void ReadingSession::_go_to_first_word()
+{
+    _seek_to_index(0);
+}
+
+void ReadingSession::_go_to_last_word()
+{
+    _seek_to_index(_words.size() - 1);
+}
+
+void ReadingSession::_go_to_previous_sentence()
+{
+    _seek_to_index(previous_sentence_start(_words, _index));
+}
+
+void ReadingSession::_go_to_next_sentence()
+{
+    _seek_to_index(next_sentence_start(_words, _index));
+}
+
+void ReadingSession::_show_at(qsizetype index)
+{
+    _pause();
+    _index = index;
+    Q_EMIT word_changed(_index);
+}
+
+void ReadingSession::_arm_tick()
+{
+    _tick_timer->start(_delay_ms());
+    _after_id = _tick_timer->timerId();
+}
+
+void ReadingSession::_cancel_timer()
+{
+    if (!_after_id)
+        return;
+    // Stopping a timer that has fired already is harmless.
+    _tick_timer->stop();
+    _after_id.reset();
+}
+
+} // namespace zelvo

@@ -1,0 +1,111 @@
+#pragma once
+
+// The reading session: the word list of the prepared text, the position in it, playback and
+// its tick timer. It knows no widget; it says what changed through signals, and the window
+// shows it.
+
+#include "core/progress.h"
+#include "core/tokenizer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTimer;
+
+namespace zelvo {
+
+class ReadingSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReadingSession(QObject *parent = nullptr);
+
+    // --- the state, read-only from outside ---
+    const WordList &words() const noexcept { return _words; }
+    bool empty() const noexcept { return _words.empty(); }
+    /// The position in the word list, counted from 0; 0 while the list is empty.
+    qsizetype index() const noexcept { return _index; }
+    bool playing() const noexcept { return _playing; }
+    /// The fingerprint of the prepared text; empty before the first Prepare.
+    const QString &doc_fp() const noexcept { return _doc_fp; }
+    /// The pending tick: the tick timer's id while one is armed.
+    std::optional<int> after_id() const noexcept { return _after_id; }
+
+    // --- pacing ---
+    /// The pacing controls as they stand; the next word is timed with them.
+    void set_pacing(const PaceSettings &settings);
+    const PaceSettings &pacing() const noexcept { return _pacing; }
+    /// The delay of the word at the index.
+    int _delay_ms() const;
+    /// The sum of the delays of the words after the index.
+    long long time_left_ms() const;
+
+    // --- operations ---
+    /// Takes text as the new document: its fingerprint and word list, at word 1.
+    void _prepare(const QString &text);
+    /// The same for a text whose fingerprint and words are made already.
+    void _prepare_document(QString doc_fp, WordList words);
+    /// Starts playback from the current word; false, with nothing changed, when nothing is
+    /// prepared.
+    bool _play();
+    /// Stops playback. Called before every move of the position, which it announces.
+    void _pause();
+    /// Ends playback without a word to anyone, as closing the window does.
+    void _stop();
+    /// Pauses while playing, else plays; false when there was nothing to play.
+    bool _toggle_play();
+    /// Advances one word while playing; the last word on screen ends playback.
+    void _tick();
+    void _back();
+    void _forward();
+    void _restart();
+    /// Pauses and goes to the word at index, held to the list: "Word {pos} of {count}".
+    /// Nothing at all while nothing is prepared.
+    void _seek_to_index(qsizetype index);
+    /// Pauses and goes to the word at index, held to the list, leaving the status to the
+    /// caller; false while nothing is prepared.
+    bool _move_to(qsizetype index);
+    void _go_to_first_word();
+    void _go_to_last_word();
+    void _go_to_previous_sentence();
+    void _go_to_next_sentence();
+
+Q_SIGNALS:
+    /// The word at index is the one to show (a move, a tick or a new document).
+    void word_changed(qsizetype index);
+    /// The prepared text has no words: nothing is to be shown.
+    void cleared();
+    /// The status line's text for what an operation did.
+    void status_changed(const QString &text);
+    void playing_changed(bool playing);
+    /// Every pause, before the step, seek or jump that paused moves the position.
+    void paused();
+    /// A tick advanced while playing, after the new word was shown.
+    void ticked();
+    /// The last moment of the document being replaced.
+    void document_about_to_change();
+    /// The new document's words and fingerprint are in place, at word 1, before the first word
+    /// is shown and before the ready status.
+    void document_changed();
+
+private:
+    void _arm_tick();
+    void _cancel_timer();
+    /// Pauses, moves to index and shows it; index must lie in the list.
+    void _show_at(qsizetype index);
+
+    WordList _words;
+    qsizetype _index = 0;
+    bool _playing = false;
+    std::optional<int> _after_id;
+    QString _doc_fp;
+    PaceCounts _pace_counts;
+    PaceSettings _pacing;
+    ClassDelays _class_delays{};
+    /// The one tick timer: one-shot, precise, re-armed for every word.
+    QTimer *_tick_timer;
+};
+
+} // namespace zelvo
