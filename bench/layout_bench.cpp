@@ -1,6 +1,7 @@
 // How the real main window fits its sizes, measured on a private Xvfb server (1600 x 1000,
 // with openbox) in the program's own process; prints "name: value" lines and asserts nothing.
 #include "tests/support/window_fit.h"
+#include "tests/support/window_peer.h"
 #include "tests/support/x_session.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ int measure(int argc, char **argv)
     w.show();
     [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(&w);
     [[maybe_unused]] const bool settled =
-        QTest::qWaitFor([&] { return !w._saved_geometry; }, 10000);
+        QTest::qWaitFor([&] { return !zelvo::RSVPAppPeer::saved_geometry(w); }, 10000);
     [[maybe_unused]] const bool framed =
         QTest::qWaitFor([&] { return w.frameGeometry().height() > w.height(); }, 5000);
     QTest::qWait(300);
@@ -48,31 +49,31 @@ int measure(int argc, char **argv)
     print("first_start_height_px", w.height());
     print("first_start_frame_height_px", w.frameGeometry().height());
     // What the panels would take at that width, were the screen tall enough.
-    const QLayout *panels = w.panels_scroll->widget()->layout();
-    print("first_start_content_height_px",
-          std::max(panels->totalMinimumSize().height(),
-                   panels->totalHeightForWidth(w.panels_scroll->width())) +
-              w.height() - w.panels_scroll->height());
+    const QScrollArea *scroll = zelvo::test::panels_scroll(w);
+    const QLayout *panels = scroll->widget()->layout();
+    print("first_start_content_height_px", std::max(panels->totalMinimumSize().height(),
+                                                    panels->totalHeightForWidth(scroll->width())) +
+                                               w.height() - scroll->height());
     // The narrowest window that cuts nothing: the panels' least width beside the scroll bar
     // that a low window shows.
-    const QScrollArea *scroll = w.panels_scroll;
     print("content_min_width_px", scroll->widget()->minimumSizeHint().width() +
                                       scroll->verticalScrollBar()->sizeHint().width());
     print("controls_unreachable_first_start", zelvo::test::unreachable_controls(w).size());
 
+    const zelvo::WordDisplay *display = zelvo::test::word_display(w);
     resize_to(w, QSize(900, 640));
     print("word_columns_visible_900", zelvo::test::visible_word_columns(w));
     print("controls_unreachable_900x640", zelvo::test::unreachable_controls(w).size());
-    print("word_font_pt_900", w.word_text->point_size(), 2);
+    print("word_font_pt_900", display->point_size(), 2);
 
     resize_to(w, QSize(720, 520));
     print("word_columns_visible_720", zelvo::test::visible_word_columns(w));
     print("controls_unreachable_720x520", zelvo::test::unreachable_controls(w).size());
-    print("word_font_pt_720", w.word_text->point_size(), 2);
+    print("word_font_pt_720", display->point_size(), 2);
 
     resize_to(w, QSize(1600, 1000));
     print("word_columns_visible_1600", zelvo::test::visible_word_columns(w));
-    print("word_font_pt_1600", w.word_text->point_size(), 2);
+    print("word_font_pt_1600", display->point_size(), 2);
     return 0;
 }
 

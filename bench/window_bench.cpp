@@ -5,6 +5,7 @@
 // Options: --no-xvfb skips the second run; ZELVO_BENCH_UPDATES_ONLY=1 stops after the word
 // updates (no 35-second playback, no start-up runs).
 #include "app/rsvp_app.h"
+#include "tests/support/window_peer.h"
 #include "ui/real_slider.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -24,9 +26,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
+
+using zelvo::RSVPApp;
+using zelvo::RSVPAppPeer;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -87,56 +93,83 @@ void run_idle_callbacks()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
-std::vector<double> time_updates(zelvo::RSVPApp &app, qsizetype first, int count)
+/// The window's widget or timer of that object name.
+template<typename T> T *named(RSVPApp &app, const char *name)
 {
+    return app.findChild<T *>(QLatin1String(name));
+}
+
+void click(RSVPApp &app, const char *button)
+{
+    named<QPushButton>(app, button)->click();
+}
+
+/// Goes to the word at index as a drag of the position slider does.
+void seek(RSVPApp &app, qsizetype index)
+{
+    named<zelvo::RealSlider>(app, "progress_scale")->set_value(double(index + 1));
+}
+
+/// Times the word updates of playback from the word at index `from`: each of `count` ticks
+/// shows the next word and arms the next tick, whose timer event is then sent at once rather
+/// than after the word's delay.
+std::vector<double> time_updates(RSVPApp &app, qsizetype from, int count)
+{
+    seek(app, from);
+    click(app, "play_button");
+    QCoreApplication::processEvents(); // the layout and paint that Play starts
+    auto *tick = named<QTimer>(app, "tick_timer");
     std::vector<double> times;
     times.reserve(std::size_t(count));
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && tick->isActive(); ++k) {
+        QTimerEvent fired(tick->timerId());
         const auto start = clock_type::now();
-        app._index = first + k;
-        app._show_current_word();
+        QCoreApplication::sendEvent(tick, &fired);
         run_idle_callbacks();
         times.push_back(micros_since(start));
     }
+    click(app, "pause_button");
     return times;
 }
 
-void prepare_text(zelvo::RSVPApp &app, const QString &text)
+void prepare_text(RSVPApp &app, const QString &text)
 {
-    app.text_in->setPlainText(text);
-    app.prepare_button->click();
+    named<QPlainTextEdit>(app, "text_in")->setPlainText(text);
+    click(app, "prepare_button");
     run_idle_callbacks();
 }
 
-void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
+void bench_word_updates_and_prepare(RSVPApp &app)
 {
     constexpr int BIG = 1'700'000;
     constexpr int SAMPLES = 400;
     const QString big = make_text(BIG);
-    app.text_in->setPlainText(big);
+    named<QPlainTextEdit>(app, "text_in")->setPlainText(big);
     QCoreApplication::processEvents();
 
     if (std::getenv("ZELVO_BENCH_UPDATES_ONLY"))
         std::printf("(updates only)\n");
     const auto start = clock_type::now();
-    app.prepare_button->click();
+    click(app, "prepare_button");
     const double prepare_ms = micros_since(start) / 1000.0;
-    const bool ready = app.status->text().startsWith(QLatin1String("Ready:"));
+    const bool ready = named<QLabel>(app, "status")->text().startsWith(QLatin1String("Ready:"));
     run_idle_callbacks();
     print("prepare_10mb_bytes", double(big.toUtf8().size()), 0);
     print("prepare_10mb_ms", ready ? prepare_ms : -1);
 
-    const qsizetype n = app._words.size();
+    // No position is written in the middle of the timed ticks.
+    RSVPAppPeer::set_position_save_interval(app, std::numeric_limits<qint64>::max());
+    const qsizetype n = RSVPAppPeer::words(app).size();
     std::vector<double> big_times;
     const struct
     {
         const char *name;
-        qsizetype first;
+        qsizetype from; // the ticks show the words after it
     } regions[] = {{"word_update_us_p99_start", 0},
-                   {"word_update_us_p99_middle", n / 2},
-                   {"word_update_us_p99_end", n - SAMPLES}};
+                   {"word_update_us_p99_middle", n / 2 - 1},
+                   {"word_update_us_p99_end", n - SAMPLES - 1}};
     for (const auto &region : regions) {
-        const auto part = time_updates(app, region.first, SAMPLES);
+        const auto part = time_updates(app, region.from, SAMPLES);
         print(region.name, percentile(part, 99));
         big_times.insert(big_times.end(), part.begin(), part.end());
     }
@@ -149,18 +182,19 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
     // over the whole document.
     std::vector<double> readout_times;
     for (int k = 0; k < 3 * SAMPLES; ++k) {
-        app._index = qsizetype(k) * (n - 1) / (3 * SAMPLES - 1);
+        seek(app, qsizetype(k) * (n - 1) / (3 * SAMPLES - 1));
         const auto start = clock_type::now();
-        app._update_progress_label();
+        RSVPAppPeer::update_progress_readout(app);
         readout_times.push_back(micros_since(start));
     }
     print("progress_update_us_median", percentile(readout_times, 50), 2);
     // A speed change: the delays of the six pace classes and the readout worked out anew.
-    app._index = n / 3;
+    seek(app, n / 3);
+    auto *speed = named<zelvo::RealSlider>(app, "wpm_scale");
     std::vector<double> recompute_times;
     for (int k = 0; k < 101; ++k) {
         const auto start = clock_type::now();
-        app.wpm_scale->set_value(k % 2 ? 450 : 300);
+        speed->set_value(k % 2 ? 450 : 300);
         recompute_times.push_back(micros_since(start) / 1000.0);
     }
     print("time_left_recompute_ms", percentile(recompute_times, 50), 4);
@@ -168,7 +202,8 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
     prepare_text(app, make_text(100));
     std::vector<double> small_times;
     for (int round = 0; round < 3 * SAMPLES / 100; ++round) {
-        const auto part = time_updates(app, 0, 100);
+        // Words 2 to 100: a tick on the last word would end the text instead.
+        const auto part = time_updates(app, 0, 99);
         small_times.insert(small_times.end(), part.begin(), part.end());
     }
     const double small_median = percentile(small_times, 50);
@@ -179,12 +214,13 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
     // words show all 97, as nearly every word of the large document does.
     std::vector<double> full_span_times;
     for (int round = 0; round < 3 * SAMPLES / 4; ++round) {
-        const auto part = time_updates(app, 48, 4);
+        const auto part = time_updates(app, 47, 4);
         full_span_times.insert(full_span_times.end(), part.begin(), part.end());
     }
     const double full_span_median = percentile(full_span_times, 50);
     print("word_update_us_median_100_words_full_span", full_span_median);
     print("word_update_growth_full_span", big_median / full_span_median, 3);
+    RSVPAppPeer::set_position_save_interval(app, zelvo::POSITION_SAVE_WHILE_PLAYING_MS);
 }
 
 // Times real playback: for each tick, the time from the timer's arming (after the update)
@@ -192,18 +228,18 @@ void bench_word_updates_and_prepare(zelvo::RSVPApp &app)
 class TickRecorder : public QObject
 {
 public:
-    explicit TickRecorder(zelvo::RSVPApp &app) : m_app(app)
+    explicit TickRecorder(RSVPApp &app) : m_tick(named<QTimer>(app, "tick_timer"))
     {
-        app._tick_timer->installEventFilter(this);
+        m_tick->installEventFilter(this);
         // Connected after the window's own connection: runs once the tick has re-armed.
-        connect(app._tick_timer, &QTimer::timeout, this, [this] { armed(); });
+        connect(m_tick, &QTimer::timeout, this, [this] { armed(); });
     }
 
     void armed()
     {
-        if (m_app._tick_timer->isActive()) {
+        if (m_tick->isActive()) {
             m_armed_at = clock_type::now();
-            m_delay_ms = m_app._tick_timer->interval();
+            m_delay_ms = m_tick->interval();
         }
     }
 
@@ -221,27 +257,27 @@ protected:
     }
 
 private:
-    zelvo::RSVPApp &m_app;
+    QTimer *m_tick;
     clock_type::time_point m_armed_at;
     int m_delay_ms = -1;
 };
 
-void bench_tick_error(zelvo::RSVPApp &app)
+void bench_tick_error(RSVPApp &app)
 {
     QStringList words;
     for (int i = 0; i < 500; ++i)
         words << QStringLiteral("word%1").arg(QChar(u'a' + i % 26));
     prepare_text(app, words.join(QLatin1Char(' ')));
-    app.wpm_scale->set_value(900);
+    named<zelvo::RealSlider>(app, "wpm_scale")->set_value(900);
     QCoreApplication::processEvents();
 
     TickRecorder recorder(app);
-    app.play_button->click();
+    click(app, "play_button");
     recorder.armed();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!app._playing)
+        if (!RSVPAppPeer::playing(app))
             loop.quit();
     });
     poll.start(50);

@@ -2,6 +2,7 @@
 // display it runs on (docs/make_screenshot.sh gives it a private Xvfb server).
 // Usage: take_screenshot OUTPUT.png
 #include "app/rsvp_app.h"
+#include "ui/word_display.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -50,14 +51,15 @@ int main(int argc, char **argv)
     window->setAttribute(Qt::WA_DeleteOnClose);
     // At the size of a first start: as tall as the panels, down to the credits row.
     window->show();
-    window->text_in->setPlainText(SAMPLE);
-    window->prepare_button->click();
-    window->play_button->click();
+    window->findChild<QPlainTextEdit *>(QStringLiteral("text_in"))->setPlainText(SAMPLE);
+    window->findChild<QPushButton *>(QStringLiteral("prepare_button"))->click();
+    window->findChild<QPushButton *>(QStringLiteral("play_button"))->click();
+    const auto *display = window->findChild<zelvo::WordDisplay *>(QStringLiteral("word_text"));
 
     int status = 1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (window->_words.empty() || window->_words[window->_index] != SHOWN_WORD)
+        if (display->word() != SHOWN_WORD)
             return;
         watch.stop();
         // The word is set but may not be painted yet: paint it now, before the grab.

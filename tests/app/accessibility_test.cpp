@@ -37,7 +37,7 @@ std::vector<QWidget *> controls(RSVPApp &w)
             qobject_cast<DisclosureLabel *>(widget);
         // Qt's own helpers ("qt_menubar_ext_button" and the like) are Qt's to name.
         const bool qt_internal = widget->objectName().startsWith(QStringLiteral("qt_"));
-        if (control && !qt_internal && widget != w.word_text)
+        if (control && !qt_internal && widget->objectName() != QStringLiteral("word_text"))
             out.push_back(widget);
     }
     return out;
@@ -80,26 +80,30 @@ TEST_F(AppTest, EveryControlOfTheAboutDialog_HasAnAccessibleName)
 
 TEST_F(AppTest, ControlsWhoseTextSaysLittle_AreDescribed)
 {
-    RSVPApp &w = open_window();
-    for (QWidget *widget : std::vector<QWidget *>{
-             w.long_number_var, w.back_button, w.forward_button, w.restart_button, w.prepare_button,
-             w.mark_button, w._source_disclosure, w._context_disclosure, w.wpm_scale->slider(),
-             w.long_number_scale->slider(), w.progress_scale->slider(),
-             w.context_lines_scale->slider()}) {
+    open_window();
+    std::vector<QWidget *> described;
+    for (const char *name :
+         {"long_number_var", "back_button", "forward_button", "restart_button", "prepare_button",
+          "mark_button", "source_disclosure", "context_disclosure"})
+        described.push_back(child<QWidget>(name));
+    for (const char *name :
+         {"wpm_scale", "long_number_scale", "progress_scale", "context_lines_scale"})
+        described.push_back(slider(name)->slider());
+    for (QWidget *widget : described) {
         QAccessibleInterface *iface = accessible(widget);
         ASSERT_NE(iface, nullptr);
         EXPECT_FALSE(iface->text(QAccessible::Description).isEmpty())
             << widget->objectName().toStdString();
     }
-    EXPECT_EQ(accessible(w.long_number_var)->text(QAccessible::Name),
+    EXPECT_EQ(accessible(child<QCheckBox>("long_number_var"))->text(QAccessible::Name),
               "Longer pause for numbers over 1000");
-    EXPECT_EQ(accessible(w.go_button)->text(QAccessible::Name), "Go to selected bookmark");
+    EXPECT_EQ(accessible(button("go_button"))->text(QAccessible::Name), "Go to selected bookmark");
 }
 
 TEST_F(AppTest, WordDisplay_ExposesTheWordWithoutItsPadding)
 {
-    RSVPApp &w = open_window();
-    QAccessibleInterface *iface = accessible(w.word_text);
+    open_window();
+    QAccessibleInterface *iface = accessible(child<WordDisplay>("word_text"));
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::StaticText);
     EXPECT_TRUE(iface->text(QAccessible::Name).isEmpty());
@@ -119,8 +123,8 @@ TEST_F(AppTest, WordDisplay_ExposesTheWordWithoutItsPadding)
 
 TEST_F(AppTest, DisclosureTriangles_AreExpandingButtonsThatPress)
 {
-    RSVPApp &w = open_window();
-    QAccessibleInterface *iface = accessible(w._source_disclosure);
+    open_window();
+    QAccessibleInterface *iface = accessible(child<DisclosureLabel>("source_disclosure"));
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::Button);
     EXPECT_EQ(iface->text(QAccessible::Name), "Source panel");
@@ -130,12 +134,12 @@ TEST_F(AppTest, DisclosureTriangles_AreExpandingButtonsThatPress)
     QAccessibleActionInterface *actions = iface->actionInterface();
     ASSERT_NE(actions, nullptr);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    auto *body = child<QWidget>("source_body");
     actions->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(w._source_panel_open);
-    EXPECT_FALSE(w.source_body->isVisible());
+    EXPECT_FALSE(body->isVisible());
     EXPECT_FALSE(iface->state().expanded);
     actions->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(w._source_panel_open);
+    EXPECT_TRUE(body->isVisible());
     EXPECT_TRUE(iface->state().expanded);
 }
 

@@ -170,6 +170,20 @@ protected:
         position->set_value(target);
     }
 
+    /// How many lines of its font the context text is high, as the user sees it; -1 when no
+    /// count from 1 to 40 gives its height.
+    int context_lines_shown() const
+    {
+        const auto *context = child<ContextView>("context_text");
+        ContextView measure(context->font());
+        for (int lines = 1; lines <= 40; ++lines) {
+            measure.set_lines(lines);
+            if (measure.maximumHeight() == context->maximumHeight())
+                return lines;
+        }
+        return -1;
+    }
+
     QTemporaryDir home;
     RecordingDialogs dialogs;
     std::unique_ptr<RSVPApp> app;

@@ -66,12 +66,16 @@ protected:
         return data;
     }
 
+    /// Pauses, which leaves "Paused." on the status line: a status that reads "Ready:" later
+    /// comes from the next load.
+    void clear_ready_status() { click("pause_button"); }
+
     /// Prepared with that many words, and the load over.
     bool ready_with(int words)
     {
         return wait_until([&] {
             return status_text() == QStringLiteral("Ready: %1 words. Press Play.").arg(words) &&
-                   !app->_load_running();
+                   !RSVPAppPeer::load_running(*app);
         });
     }
 };
@@ -82,27 +86,27 @@ TEST_F(DropTest, FileDroppedAnywhere_OpensItByItsContent)
     const QString pdf_path =
         write_file(QStringLiteral("scan-0001"), QByteArray::fromStdString(pdf));
     const QString text_path = write_file(QStringLiteral("notes.txt"), "four words of notes");
-    RSVPApp &w = open_hooked_window();
+    open_hooked_window();
     const struct
     {
-        QWidget *where;
+        const char *where;
         QString path;
         QString paste;
     } cases[] = {
-        {w.word_text, pdf_path, QStringLiteral("Dropped PDF words")},
-        {w.text_in, text_path, QStringLiteral("four words of notes")},
-        {w.url_var, pdf_path, QStringLiteral("Dropped PDF words")},
-        {w.bookmark_listbox, text_path, QStringLiteral("four words of notes")},
+        {"word_text", pdf_path, QStringLiteral("Dropped PDF words")},
+        {"text_in", text_path, QStringLiteral("four words of notes")},
+        {"url_var", pdf_path, QStringLiteral("Dropped PDF words")},
+        {"bookmark_listbox", text_path, QStringLiteral("four words of notes")},
     };
     for (const auto &c : cases) {
-        w.text_in->setPlainText(QStringLiteral("old text"));
-        w._set_status(QString());
-        ASSERT_TRUE(drag_and_drop(c.where, urls({QUrl::fromLocalFile(c.path)})))
-            << c.where->objectName().toStdString();
+        paste_area()->setPlainText(QStringLiteral("old text"));
+        clear_ready_status();
+        ASSERT_TRUE(drag_and_drop(child<QWidget>(c.where), urls({QUrl::fromLocalFile(c.path)})))
+            << c.where;
         ASSERT_TRUE(ready_with(int(c.paste.split(QLatin1Char(' ')).size())))
-            << c.where->objectName().toStdString() << ": " << status_text().toStdString();
-        EXPECT_EQ(w.text_in->toPlainText().trimmed(), c.paste) << "the file, not its name";
-        EXPECT_TRUE(w.url_var->text().isEmpty());
+            << c.where << ": " << status_text().toStdString();
+        EXPECT_EQ(paste_area()->toPlainText().trimmed(), c.paste) << "the file, not its name";
+        EXPECT_TRUE(child<QLineEdit>("url_var")->text().isEmpty());
     }
     EXPECT_TRUE(hooked.shown.empty());
 }
@@ -115,15 +119,15 @@ TEST_F(DropTest, LinkDropped_GoesIntoTheUrlFieldAndLoads)
     });
     server->start();
     const QUrl link(QString::fromStdString(server->url("/story")));
-    RSVPApp &w = open_hooked_window();
-    for (QWidget *where : {static_cast<QWidget *>(w.url_var), static_cast<QWidget *>(w.text_in),
-                           static_cast<QWidget *>(w.word_text)}) {
-        w.url_var->clear();
-        w._set_status(QString());
-        ASSERT_TRUE(drag_and_drop(where, urls({link})));
-        ASSERT_TRUE(ready_with(4)) << status_text().toStdString();
-        EXPECT_EQ(w.text_in->toPlainText(), "A story from afar");
-        EXPECT_EQ(w.url_var->text(), link.toString()) << "once, not inserted into old text";
+    open_hooked_window();
+    auto *url_field = child<QLineEdit>("url_var");
+    for (const char *where : {"url_var", "text_in", "word_text"}) {
+        url_field->clear();
+        clear_ready_status();
+        ASSERT_TRUE(drag_and_drop(child<QWidget>(where), urls({link}))) << where;
+        ASSERT_TRUE(ready_with(4)) << where << ": " << status_text().toStdString();
+        EXPECT_EQ(paste_area()->toPlainText(), "A story from afar");
+        EXPECT_EQ(url_field->text(), link.toString()) << "once, not inserted into old text";
     }
     EXPECT_EQ(server->requests().size(), 3u);
     EXPECT_TRUE(hooked.shown.empty());
@@ -131,35 +135,39 @@ TEST_F(DropTest, LinkDropped_GoesIntoTheUrlFieldAndLoads)
 
 TEST_F(DropTest, TextDropped_ReplacesThePasteAreaAndPrepares)
 {
-    RSVPApp &w = open_hooked_window();
-    for (QWidget *where : {static_cast<QWidget *>(w.text_in), static_cast<QWidget *>(w.word_text),
-                           static_cast<QWidget *>(w.url_var)}) {
-        w.text_in->setPlainText(QStringLiteral("old text here"));
-        w._set_status(QString());
-        ASSERT_TRUE(drag_and_drop(where, text(QStringLiteral("Dropped words, five of them."))));
-        ASSERT_TRUE(ready_with(5)) << status_text().toStdString();
-        EXPECT_EQ(w.text_in->toPlainText(), "Dropped words, five of them.");
-        EXPECT_TRUE(w.url_var->text().isEmpty()) << "not typed into the URL field";
+    open_hooked_window();
+    for (const char *where : {"text_in", "word_text", "url_var"}) {
+        paste_area()->setPlainText(QStringLiteral("old text here"));
+        clear_ready_status();
+        paste_area()->setFocus(); // where the user was typing
+        ASSERT_TRUE(drag_and_drop(child<QWidget>(where),
+                                  text(QStringLiteral("Dropped words, five of them."))))
+            << where;
+        ASSERT_TRUE(ready_with(5)) << where << ": " << status_text().toStdString();
+        EXPECT_EQ(paste_area()->toPlainText(), "Dropped words, five of them.");
+        EXPECT_TRUE(child<QLineEdit>("url_var")->text().isEmpty())
+            << "not typed into the URL field";
         EXPECT_TRUE(main_window_has_focus());
     }
 }
 
 TEST_F(DropTest, Refused_SeveralFilesOtherSchemesAndNoText)
 {
-    RSVPApp &w = open_hooked_window();
+    open_hooked_window();
     prepare(QStringLiteral("kept text"));
+    QWidget *display = child<QWidget>("word_text");
     const QString a = write_file(QStringLiteral("a.txt"), "a");
     const QString b = write_file(QStringLiteral("b.txt"), "b");
     auto image = std::make_unique<QMimeData>();
     image->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    EXPECT_FALSE(drag_and_drop(display, urls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)})));
+    EXPECT_FALSE(drag_and_drop(display, urls({QUrl(QStringLiteral("ftp://example.org/a"))})));
     EXPECT_FALSE(
-        drag_and_drop(w.word_text, urls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)})));
-    EXPECT_FALSE(drag_and_drop(w.word_text, urls({QUrl(QStringLiteral("ftp://example.org/a"))})));
-    EXPECT_FALSE(drag_and_drop(w.text_in, urls({QUrl(QStringLiteral("mailto:me@example.org"))})));
-    EXPECT_FALSE(drag_and_drop(w.word_text, std::move(image)));
-    EXPECT_FALSE(drag_and_drop(w.word_text, text(QString())));
+        drag_and_drop(paste_area(), urls({QUrl(QStringLiteral("mailto:me@example.org"))})));
+    EXPECT_FALSE(drag_and_drop(display, std::move(image)));
+    EXPECT_FALSE(drag_and_drop(display, text(QString())));
     QTest::qWait(50);
-    EXPECT_EQ(w.text_in->toPlainText(), "kept text");
+    EXPECT_EQ(paste_area()->toPlainText(), "kept text");
     EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
     EXPECT_TRUE(hooked.shown.empty());
 }
@@ -173,31 +181,32 @@ TEST_F(DropTest, WhileALoadRuns_DropsAreRefused)
     hooked.on_open = [&](const QString &kind) {
         if (kind != QStringLiteral("error"))
             return;
-        accepted.push_back(drag_and_drop(w.word_text, urls({QUrl::fromLocalFile(other)})));
-        accepted.push_back(drag_and_drop(w.text_in, text(QStringLiteral("dropped text"))));
+        accepted.push_back(
+            drag_and_drop(child<QWidget>("word_text"), urls({QUrl::fromLocalFile(other)})));
+        accepted.push_back(drag_and_drop(paste_area(), text(QStringLiteral("dropped text"))));
     };
-    w._open_arguments({home.filePath(QStringLiteral("missing.txt"))});
+    RSVPAppPeer::open_arguments(w, {home.filePath(QStringLiteral("missing.txt"))});
     // The file is read from the event loop; its failure box comes once the read has failed.
     EXPECT_TRUE(wait_until([&] { return accepted.size() == 2; }));
     EXPECT_EQ(accepted, (std::vector<bool>{false, false}));
     QTest::qWait(50);
     EXPECT_EQ(status_text(), "Text file load failed.");
-    EXPECT_TRUE(w.text_in->toPlainText().isEmpty());
+    EXPECT_TRUE(paste_area()->toPlainText().isEmpty());
 
     // Afterwards they are taken again.
     hooked.on_open = nullptr;
-    EXPECT_TRUE(drag_and_drop(w.word_text, urls({QUrl::fromLocalFile(other)})));
+    EXPECT_TRUE(drag_and_drop(child<QWidget>("word_text"), urls({QUrl::fromLocalFile(other)})));
     EXPECT_TRUE(ready_with(2));
 }
 
 TEST_F(DropTest, FileOpenRequest_AsMacOsSendsIt_OpensTheFile)
 {
     const QString path = write_file(QStringLiteral("chapter one.txt"), "Asked to open this");
-    RSVPApp &w = open_hooked_window();
+    open_hooked_window();
     QFileOpenEvent request(QUrl::fromLocalFile(path));
     QCoreApplication::sendEvent(QCoreApplication::instance(), &request);
     ASSERT_TRUE(ready_with(4)) << status_text().toStdString();
-    EXPECT_EQ(w.text_in->toPlainText(), "Asked to open this");
+    EXPECT_EQ(paste_area()->toPlainText(), "Asked to open this");
     EXPECT_TRUE(hooked.shown.empty());
 }
 

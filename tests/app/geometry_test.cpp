@@ -99,8 +99,10 @@ protected:
     /// Waits for the idle restore, then for any snapshot that a geometry change started.
     static bool settled(RSVPApp &w)
     {
-        return wait_until(
-            [&] { return !w._saved_geometry && w._last_stable_geometry && !w._geom_save_after; });
+        return wait_until([&] {
+            return !RSVPAppPeer::saved_geometry(w) && RSVPAppPeer::last_stable_geometry(w) &&
+                   !RSVPAppPeer::snapshot_pending(w);
+        });
     }
 
     /// Hands the window over to its own close and waits until it is destroyed.
@@ -149,9 +151,9 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
         const std::string written = prefs_bytes();
 
         RSVPApp &w = show_window();
-        EXPECT_EQ(w._saved_geometry, c.accepted);
+        EXPECT_EQ(RSVPAppPeer::saved_geometry(w), c.accepted);
         EXPECT_EQ(w.size(), QSize(900, 640)) << "nothing is applied before the loop runs";
-        EXPECT_FALSE(w._last_stable_geometry);
+        EXPECT_FALSE(RSVPAppPeer::last_stable_geometry(w));
         const QPoint placed = w.pos();
 
         ASSERT_TRUE(settled(w));
@@ -162,7 +164,7 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
         }
         EXPECT_EQ(w.size(), c.size.value_or(*first_start));
         EXPECT_EQ(w.pos(), c.place.value_or(placed));
-        EXPECT_EQ(w._last_stable_geometry, window_geometry(w)) << "the first snapshot";
+        EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), window_geometry(w)) << "the first snapshot";
         EXPECT_EQ(prefs_bytes(), written) << "nothing is written while the program runs";
         app.reset();
     }
@@ -177,14 +179,14 @@ TEST_F(GeometryTest, SavedGeometry_NotAppliedAgainAfterTheUserMovesTheWindow)
     ASSERT_TRUE(settled(w));
     QTest::qWait(100);
     EXPECT_EQ(w.pos(), QPoint(300, 200));
-    EXPECT_EQ(w._last_stable_geometry, "1024x700+300+200");
+    EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), "1024x700+300+200");
 }
 
 TEST_F(GeometryTest, Snapshot_TakenOnce350msAfterTheLastConfigureEvent)
 {
     RSVPApp &w = open_window();
     ASSERT_TRUE(settled(w));
-    const std::optional<std::string> before = w._last_stable_geometry;
+    const std::optional<std::string> before = RSVPAppPeer::last_stable_geometry(w);
     auto *timer = w.findChild<QTimer *>(QStringLiteral("geometry_snapshot_timer"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 350);
@@ -195,18 +197,18 @@ TEST_F(GeometryTest, Snapshot_TakenOnce350msAfterTheLastConfigureEvent)
     // A burst of configure events with no event handled in between: the timer cannot fire
     // during it, so every event must find it pending and restart it.
     w.move(40, 30);
-    ASSERT_TRUE(w._geom_save_after);
+    ASSERT_TRUE(RSVPAppPeer::snapshot_pending(w));
     EXPECT_TRUE(timer->isActive());
     QThread::msleep(250);
     const int left = timer->remainingTime();
     w.resize(1000, 700);
     EXPECT_GT(timer->remainingTime(), left) << "a configure event restarts the wait";
     w.move(60, 50);
-    EXPECT_TRUE(w._geom_save_after);
-    EXPECT_EQ(w._last_stable_geometry, before) << "no snapshot during the burst";
+    EXPECT_TRUE(RSVPAppPeer::snapshot_pending(w));
+    EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), before) << "no snapshot during the burst";
 
     ASSERT_TRUE(settled(w));
-    EXPECT_EQ(w._last_stable_geometry, "1000x700+60+50");
+    EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), "1000x700+60+50");
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(QFile::exists(prefs_file())) << "the snapshot stays in memory";
 }
@@ -218,14 +220,14 @@ TEST_F(GeometryTest, Snapshot_OfAWindowBelowTheMinimumKeepsTheLastGoodOne)
     w.move(10, 20);
     ASSERT_TRUE(settled(w));
     const std::string good = geometry_string(w.width(), w.height(), 10, 20);
-    EXPECT_EQ(w._last_stable_geometry, good);
+    EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), good);
 
     w.setMinimumSize(0, 0);
     w.resize(700, 500);
-    ASSERT_TRUE(w._geom_save_after);
+    ASSERT_TRUE(RSVPAppPeer::snapshot_pending(w));
     ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.size(), QSize(700, 500));
-    EXPECT_EQ(w._last_stable_geometry, good);
+    EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), good);
     EXPECT_FALSE(normalize_geometry_from_window(&w));
 }
 
@@ -240,7 +242,7 @@ TEST_F(GeometryTest, Close_FirstRunWritesTheThreeKeysInOneSave)
     ASSERT_TRUE(settled(w));
     prepare(numbered_words(50));
     click("play_button");
-    ASSERT_TRUE(w._after_id);
+    ASSERT_TRUE(RSVPAppPeer::tick_armed(w));
     const std::string geometry = geometry_string(w.width(), w.height(), -8, 40);
 
     QDir().mkpath(prefs_folder());
@@ -249,8 +251,8 @@ TEST_F(GeometryTest, Close_FirstRunWritesTheThreeKeysInOneSave)
     window->close();
     // Destroyed later, when the loop comes round: the tick is already gone.
     ASSERT_FALSE(window.isNull());
-    EXPECT_FALSE(window->_after_id);
-    EXPECT_FALSE(window->_tick_timer->isActive());
+    EXPECT_FALSE(RSVPAppPeer::tick_armed(*window));
+    EXPECT_FALSE(window->findChild<QTimer *>(QStringLiteral("tick_timer"))->isActive());
     ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
 
     EXPECT_EQ(prefs_bytes(), "{\n"
@@ -271,9 +273,9 @@ TEST_F(GeometryTest, Close_StoresTheWindowsValuesOverAnotherInstancesAndKeepsThe
                 R"( "note": [1, "two"], "geometry": " 1024x700+120+80 "})");
     RSVPApp &w = open_window();
     ASSERT_TRUE(settled(w));
-    w.context_lines_scale->set_value(12);
-    QTest::mouseClick(w._context_disclosure, Qt::LeftButton);
-    ASSERT_FALSE(w._context_panel_open);
+    slider("context_lines_scale")->set_value(12);
+    QTest::mouseClick(child<DisclosureLabel>("context_disclosure"), Qt::LeftButton);
+    ASSERT_FALSE(child<QWidget>("context_body")->isVisible());
     w.resize(1100, 750);
     ASSERT_TRUE(settled(w));
 

@@ -60,9 +60,14 @@ protected:
     /// Where a widget lies in the panels' viewport.
     QRect in_viewport(QWidget *widget) const
     {
-        QWidget *viewport = app->panels_scroll->viewport();
+        QWidget *viewport = panels()->viewport();
         return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
     }
+
+    QScrollArea *panels() const { return child<QScrollArea>("panels_scroll"); }
+    WordDisplay *display() const { return child<WordDisplay>("word_text"); }
+    /// The dark area the word display is centred in and fitted to.
+    CentringFrame *word_area() const { return child<CentringFrame>("word_area_inner"); }
 
     static void wheel(RealSlider *slider, int notches)
     {
@@ -79,7 +84,7 @@ TEST_F(LayoutTest, EveryControlCanBeBroughtIntoViewAndNoneIsCutAtTheRight)
     for (const QSize size : {QSize(720, 520), QSize(900, 640), QSize(1600, 1000)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         RSVPApp &w = sized_window(size);
-        QScrollArea *scroll = w.panels_scroll;
+        QScrollArea *scroll = panels();
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "nothing to scroll sideways";
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
         for (QWidget *control : controls()) {
@@ -96,27 +101,33 @@ TEST_F(LayoutTest, EveryControlCanBeBroughtIntoViewAndNoneIsCutAtTheRight)
 
 TEST_F(LayoutTest, ALowWindowScrollsAndSqueezesNothing)
 {
-    RSVPApp &w = sized_window(QSize(720, 520));
-    EXPECT_GT(w.panels_scroll->verticalScrollBar()->maximum(), 0) << "the panels scroll";
-    const int line = QFontMetrics(w.text_in->font()).lineSpacing();
-    EXPECT_GE(w.text_in->viewport()->height(), 6 * line) << "the paste area keeps 6 lines";
-    EXPECT_LT(w.text_in->viewport()->height(), 7 * line);
-    w.bookmark_listbox->addItems({"1", "2", "3", "4", "5"});
-    const int row = w.bookmark_listbox->sizeHintForRow(0);
-    EXPECT_GE(w.bookmark_listbox->viewport()->height(), 4 * row) << "the list keeps 4 rows";
-    EXPECT_LT(w.bookmark_listbox->viewport()->height(), 5 * row);
-    EXPECT_EQ(w.word_text->height(), w.word_text->sizeHint().height());
+    sized_window(QSize(720, 520));
+    EXPECT_GT(panels()->verticalScrollBar()->maximum(), 0) << "the panels scroll";
+    const int line = QFontMetrics(paste_area()->font()).lineSpacing();
+    EXPECT_GE(paste_area()->viewport()->height(), 6 * line) << "the paste area keeps 6 lines";
+    EXPECT_LT(paste_area()->viewport()->height(), 7 * line);
+    prepare(numbered_words(10));
+    for (const char *label : {"1", "2", "3", "4", "5"}) {
+        dialogs.prompt_answers.push_back(QString::fromLatin1(label));
+        click("mark_button");
+    }
+    auto *list = child<QListWidget>("bookmark_listbox");
+    ASSERT_EQ(list->count(), 5);
+    const int row = list->sizeHintForRow(0);
+    EXPECT_GE(list->viewport()->height(), 4 * row) << "the list keeps 4 rows";
+    EXPECT_LT(list->viewport()->height(), 5 * row);
+    EXPECT_EQ(display()->height(), display()->sizeHint().height());
 }
 
 TEST_F(LayoutTest, TheContentFitsTheNarrowestWindow)
 {
     RSVPApp &w = open_window();
-    const int least = w.panels_scroll->widget()->minimumSizeHint().width();
-    EXPECT_LE(least + w.panels_scroll->verticalScrollBar()->sizeHint().width(), 720);
-    EXPECT_EQ(w.wpm_scale->sizeHint().width(), 320) << "the speed slider prefers 320 px";
+    const int least = panels()->widget()->minimumSizeHint().width();
+    EXPECT_LE(least + panels()->verticalScrollBar()->sizeHint().width(), 720);
+    EXPECT_EQ(slider("wpm_scale")->sizeHint().width(), 320) << "the speed slider prefers 320 px";
     w.resize(720, 520);
     ASSERT_TRUE(wait_until([&] { return w.width() == 720; }));
-    EXPECT_LT(w.wpm_scale->width(), 320) << "and gives way in a narrow window";
+    EXPECT_LT(slider("wpm_scale")->width(), 320) << "and gives way in a narrow window";
 }
 
 TEST_F(LayoutTest, TheTipWrapsSoThatAllOfItCanBeRead)
@@ -144,11 +155,12 @@ TEST_F(LayoutTest, AllThirtyOneColumnsShowAtEveryWidth)
     double previous = 0;
     for (const int width : {720, 900, 1600}) {
         SCOPED_TRACE(width);
-        RSVPApp &w = sized_window(QSize(width, 800));
+        sized_window(QSize(width, 800));
         prepare(token);
-        CentringFrame *area = w.word_area;
-        EXPECT_LE(w.word_text->width(), area->width()) << "the display fits its area";
-        const double size = w.word_text->point_size();
+        CentringFrame *area = word_area();
+        WordDisplay *shown = display();
+        EXPECT_LE(shown->width(), area->width()) << "the display fits its area";
+        const double size = shown->point_size();
         EXPECT_LE(size, 52.0);
         EXPECT_GT(size, previous) << "a wider window, a larger font up to 52 pt";
         if (width == 1600) {
@@ -156,20 +168,19 @@ TEST_F(LayoutTest, AllThirtyOneColumnsShowAtEveryWidth)
         }
         previous = size;
         // The last column ends inside the display's text area: nothing is cut.
-        QTextCursor end(w.word_text->document());
+        QTextCursor end(shown->document());
         end.setPosition(DISPLAY_SLOTS);
-        EXPECT_LE(w.word_text->cursorRect(end).x(), w.word_text->viewport()->width());
+        EXPECT_LE(shown->cursorRect(end).x(), shown->viewport()->width());
         // The pivot column's middle is the area's middle.
-        QTextCursor pivot(w.word_text->document());
+        QTextCursor pivot(shown->document());
         pivot.setPosition(PIVOT_INDEX);
-        QTextCursor after(w.word_text->document());
+        QTextCursor after(shown->document());
         after.setPosition(PIVOT_INDEX + 1);
-        const double middle =
-            (w.word_text->cursorRect(pivot).x() + w.word_text->cursorRect(after).x()) / 2.0;
-        const QPoint origin = w.word_text->viewport()->mapTo(area, QPoint(0, 0));
+        const double middle = (shown->cursorRect(pivot).x() + shown->cursorRect(after).x()) / 2.0;
+        const QPoint origin = shown->viewport()->mapTo(area, QPoint(0, 0));
         EXPECT_NEAR(origin.x() + middle, area->width() / 2.0, 1.0);
         // The red pivot is drawn in the fitted size too.
-        EXPECT_EQ(w.word_text->orp_format().font().pointSizeF(), size);
+        EXPECT_EQ(shown->orp_format().font().pointSizeF(), size);
         app.reset();
     }
 }
@@ -178,29 +189,29 @@ TEST_F(LayoutTest, AResizeRefitsTheWordOnShow)
 {
     RSVPApp &w = sized_window(QSize(1600, 900));
     prepare(QStringLiteral("representatives,"));
-    EXPECT_EQ(w.word_text->point_size(), 52.0);
-    const int tall = w.word_text->height();
+    EXPECT_EQ(display()->point_size(), 52.0);
+    const int tall = display()->height();
     w.resize(900, 900);
-    ASSERT_TRUE(wait_until([&] { return w.word_text->point_size() < 52.0; }));
-    EXPECT_LT(w.word_text->height(), tall) << "the height follows the font";
-    EXPECT_EQ(w.word_text->word(), "representatives,");
-    const auto red = bold_runs_in(*w.word_text->document(), QColor(0xff, 0x33, 0x33));
+    ASSERT_TRUE(wait_until([&] { return display()->point_size() < 52.0; }));
+    EXPECT_LT(display()->height(), tall) << "the height follows the font";
+    EXPECT_EQ(display()->word(), "representatives,");
+    const auto red = bold_runs_in(*display()->document(), QColor(0xff, 0x33, 0x33));
     ASSERT_EQ(red.size(), 1u);
-    EXPECT_EQ(red[0].format.font().pointSizeF(), w.word_text->point_size());
+    EXPECT_EQ(red[0].format.font().pointSizeF(), display()->point_size());
 }
 
 TEST_F(LayoutTest, FirstStartIsAsTallAsTheContentWithinTheScreen)
 {
     RSVPApp &w = open_window();
-    ASSERT_TRUE(wait_until([&] { return !w._saved_geometry; }));
+    ASSERT_TRUE(wait_until([&] { return !RSVPAppPeer::saved_geometry(w); }));
     EXPECT_EQ(w.width(), 900);
     const int screen_height = w.screen()->availableGeometry().height();
     EXPECT_LE(w.height(), screen_height);
-    const bool everything_shows = w.panels_scroll->verticalScrollBar()->maximum() == 0;
+    const bool everything_shows = panels()->verticalScrollBar()->maximum() == 0;
     // Either the panels show whole, or the window is as tall as the screen lets it be.
     if (everything_shows) {
         auto *credits = w.findChild<QLabel *>(QStringLiteral("credits"));
-        EXPECT_LE(in_viewport(credits).bottom(), w.panels_scroll->viewport()->height());
+        EXPECT_LE(in_viewport(credits).bottom(), panels()->viewport()->height());
     } else {
         EXPECT_GE(w.height(), screen_height - w.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
@@ -210,58 +221,59 @@ TEST_F(LayoutTest, PlayKeepsTheWordWhereTheEyesAre)
 {
     RSVPApp &w = sized_window(QSize(720, 520));
     prepare(numbered_words(100));
-    QScrollBar *bar = w.panels_scroll->verticalScrollBar();
+    QScrollBar *bar = panels()->verticalScrollBar();
     // The word area near the top of the view, where a reader scrolls it.
-    bar->setValue(w.word_area->mapTo(w.panels_scroll->widget(), QPoint()).y() - 20);
+    bar->setValue(word_area()->mapTo(panels()->widget(), QPoint()).y() - 20);
     ASSERT_GT(bar->value(), 0);
-    const int before = in_viewport(w.word_area).y();
+    const int before = in_viewport(word_area()).y();
     click("play_button");
-    ASSERT_FALSE(w.source_body->isVisible());
-    EXPECT_EQ(in_viewport(w.word_area).y(), before) << "the source panel closed above it";
+    ASSERT_FALSE(child<QWidget>("source_body")->isVisible());
+    EXPECT_EQ(in_viewport(word_area()).y(), before) << "the source panel closed above it";
     QTest::qWait(300);
-    EXPECT_TRUE(w._playing);
-    EXPECT_EQ(in_viewport(w.word_area).y(), before) << "and nothing moves it while playing";
+    EXPECT_TRUE(RSVPAppPeer::playing(w));
+    EXPECT_EQ(in_viewport(word_area()).y(), before) << "and nothing moves it while playing";
 }
 
 TEST_F(LayoutTest, SlidersMoveByTheirStepPerNotchOrKey)
 {
-    RSVPApp &w = open_window();
+    open_window();
     prepare(numbered_words(200));
     const struct
     {
-        RealSlider *slider;
+        const char *name;
         double start, step, page;
     } sliders[] = {
-        {w.wpm_scale, 300, 10, 82},
-        {w.long_number_scale, 2.0, 0.1, 0.28},
-        {w.context_lines_scale, 9, 1, 1.7},
-        {w.progress_scale, 1, 1, 19},
+        {"wpm_scale", 300, 10, 82},
+        {"long_number_scale", 2.0, 0.1, 0.28},
+        {"context_lines_scale", 9, 1, 1.7},
+        {"progress_scale", 1, 1, 19},
     };
     for (const auto &s : sliders) {
-        SCOPED_TRACE(s.slider->objectName().toStdString());
-        s.slider->set_value(s.start);
-        wheel(s.slider, 1);
-        EXPECT_NEAR(s.slider->value(), s.start + s.step, 1e-9) << "one notch up";
-        wheel(s.slider, -2);
-        const double low = std::max(s.slider->minimum(), s.start - s.step);
-        EXPECT_NEAR(s.slider->value(), low, 1e-9) << "two notches down";
+        SCOPED_TRACE(s.name);
+        RealSlider *control = slider(s.name);
+        control->set_value(s.start);
+        wheel(control, 1);
+        EXPECT_NEAR(control->value(), s.start + s.step, 1e-9) << "one notch up";
+        wheel(control, -2);
+        const double low = std::max(control->minimum(), s.start - s.step);
+        EXPECT_NEAR(control->value(), low, 1e-9) << "two notches down";
         // The arrow keys are the window's own reading keys; a slider's own step, which an
         // arrow key takes where a slider has the keyboard (an assistive tool), is the notch's.
-        s.slider->set_value(s.start);
-        s.slider->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        EXPECT_NEAR(s.slider->value(), s.start + s.step, 1e-9) << "a single step";
-        s.slider->set_value(s.start);
-        s.slider->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        EXPECT_NEAR(s.slider->value(), s.start + s.page, 0.011) << "a tenth of the range";
+        control->set_value(s.start);
+        control->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_NEAR(control->value(), s.start + s.step, 1e-9) << "a single step";
+        control->set_value(s.start);
+        control->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_NEAR(control->value(), s.start + s.page, 0.011) << "a tenth of the range";
     }
     // The values the program sets rest exactly where they are set, and a notch keeps them.
-    w.wpm_scale->set_value(300.9);
-    EXPECT_EQ(w._wpm_label->text(), "300");
-    wheel(w.wpm_scale, 1);
-    EXPECT_DOUBLE_EQ(w.wpm_scale->value(), 310.9);
-    EXPECT_EQ(w._wpm_label->text(), "310");
-    w.long_number_scale->set_value(2.04);
-    EXPECT_DOUBLE_EQ(w.long_number_scale->value(), 2.04);
+    slider("wpm_scale")->set_value(300.9);
+    EXPECT_EQ(child<QLabel>("wpm_label")->text(), "300");
+    wheel(slider("wpm_scale"), 1);
+    EXPECT_DOUBLE_EQ(slider("wpm_scale")->value(), 310.9);
+    EXPECT_EQ(child<QLabel>("wpm_label")->text(), "310");
+    slider("long_number_scale")->set_value(2.04);
+    EXPECT_DOUBLE_EQ(slider("long_number_scale")->value(), 2.04);
 }
 
 TEST_F(LayoutTest, AWheelNotchOnThePositionSliderSeeksAndPauses)
@@ -269,11 +281,11 @@ TEST_F(LayoutTest, AWheelNotchOnThePositionSliderSeeksAndPauses)
     RSVPApp &w = open_window();
     prepare(numbered_words(50));
     click("play_button");
-    ASSERT_TRUE(w._playing);
-    wheel(w.progress_scale, 3);
-    EXPECT_FALSE(w._playing);
-    EXPECT_EQ(w.word_text->word(), "w" + QString::number(w._index + 1));
-    EXPECT_GE(w._index, 3);
+    ASSERT_TRUE(RSVPAppPeer::playing(w));
+    wheel(slider("progress_scale"), 3);
+    EXPECT_FALSE(RSVPAppPeer::playing(w));
+    EXPECT_EQ(display()->word(), "w" + QString::number(RSVPAppPeer::index(w) + 1));
+    EXPECT_GE(RSVPAppPeer::index(w), 3);
 }
 
 TEST_F(LayoutTest, AClickInThePositionTroughJumpsToTheClickedWord)
@@ -281,23 +293,24 @@ TEST_F(LayoutTest, AClickInThePositionTroughJumpsToTheClickedWord)
     RSVPApp &w = sized_window(QSize(900, 900));
     prepare(numbered_words(200));
     click("play_button");
-    ASSERT_TRUE(w._playing);
-    QSlider *slider = w.progress_scale->slider();
+    ASSERT_TRUE(RSVPAppPeer::playing(w));
+    QSlider *track = slider("progress_scale")->slider();
     // The groove as the style draws it; three quarters along it.
     QStyleOptionSlider option;
-    option.initFrom(slider);
+    option.initFrom(track);
     option.orientation = Qt::Horizontal;
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
+    option.minimum = track->minimum();
+    option.maximum = track->maximum();
+    option.sliderPosition = track->sliderPosition();
     option.subControls = QStyle::SC_All;
-    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                         QStyle::SC_SliderGroove, slider);
+    const QRect groove =
+        track->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, track);
     const QPoint at(groove.left() + groove.width() * 3 / 4, groove.center().y());
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_FALSE(w._playing) << "a seek pauses";
-    EXPECT_NEAR(double(w._index), 150.0, 6.0) << "not one page along, but where it was clicked";
-    EXPECT_EQ(w.word_text->word(), "w" + QString::number(w._index + 1));
+    QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(RSVPAppPeer::playing(w)) << "a seek pauses";
+    EXPECT_NEAR(double(RSVPAppPeer::index(w)), 150.0, 6.0)
+        << "not one page along, but where it was clicked";
+    EXPECT_EQ(display()->word(), "w" + QString::number(RSVPAppPeer::index(w) + 1));
 }
 
 // Builds a comma-decimal C library locale in a folder of its own; false where the system
@@ -329,19 +342,19 @@ TEST_F(LayoutTest, FactorLabelHasAPointWhateverTheLocale)
         std::fprintf(stderr, "no comma-decimal C library locale here: Qt's locale only\n");
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    RSVPApp &w = open_window();
-    EXPECT_EQ(w._ln_mult_label->text(), "2.0");
+    open_window();
+    EXPECT_EQ(child<QLabel>("ln_mult_label")->text(), "2.0");
     const struct
     {
         double value;
         const char *label;
     } factors[] = {{2.25, "2.2"}, {3.75, "3.8"}, {1.2, "1.2"}, {4.0, "4.0"}};
     for (const auto &c : factors) {
-        w.long_number_scale->set_value(c.value);
-        EXPECT_EQ(w._ln_mult_label->text(), c.label) << c.value;
+        slider("long_number_scale")->set_value(c.value);
+        EXPECT_EQ(child<QLabel>("ln_mult_label")->text(), c.label) << c.value;
     }
-    w.wpm_scale->set_value(899.5);
-    EXPECT_EQ(w._wpm_label->text(), "899");
+    slider("wpm_scale")->set_value(899.5);
+    EXPECT_EQ(child<QLabel>("wpm_label")->text(), "899");
     app.reset();
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, "C");
@@ -350,16 +363,17 @@ TEST_F(LayoutTest, FactorLabelHasAPointWhateverTheLocale)
 
 TEST_F(LayoutTest, StatusLineShowsMarkupAsPlainText)
 {
-    RSVPApp &w = open_window();
+    open_window();
     prepare(numbered_words(20));
     dialogs.prompt_answers.push_back(QStringLiteral("<h1>Chapter</h1>"));
     click("mark_button");
     EXPECT_TRUE(status_text().contains("<h1>Chapter</h1>")) << status_text().toStdString();
-    EXPECT_EQ(w.status->textFormat(), Qt::PlainText);
+    const auto *status = child<QLabel>("status");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
     // Drawn as the characters it holds: one line of the label's own font, tags and all.
-    EXPECT_EQ(w.status->sizeHint().height(), QLabel(QStringLiteral("x")).sizeHint().height());
-    EXPECT_NEAR(w.status->sizeHint().width(),
-                QFontMetrics(w.status->font()).horizontalAdvance(status_text()), 4);
+    EXPECT_EQ(status->sizeHint().height(), QLabel(QStringLiteral("x")).sizeHint().height());
+    EXPECT_NEAR(status->sizeHint().width(),
+                QFontMetrics(status->font()).horizontalAdvance(status_text()), 4);
 }
 
 } // namespace

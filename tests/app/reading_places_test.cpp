@@ -41,7 +41,9 @@ protected:
         return open_window();
     }
 
-    void seek_to_word(int position) { app->progress_scale->set_value(position); }
+    QWidget *context_viewport() const { return child<ContextView>("context_text")->viewport(); }
+
+    void seek_to_word(int position) { slider("progress_scale")->set_value(position); }
 
     /// The middle of the second character of the context text's token `token`, in viewport
     /// coordinates.
@@ -51,9 +53,10 @@ protected:
         const qsizetype at = (QLatin1Char(' ') + text + QLatin1Char(' '))
                                  .indexOf(QLatin1Char(' ') + token + QLatin1Char(' '));
         EXPECT_GE(at, 0) << token.toStdString();
-        QTextCursor cursor(app->context_text->document());
+        const auto *context = child<ContextView>("context_text");
+        QTextCursor cursor(context->document());
         cursor.setPosition(int(at) + 1);
-        const QRect box = app->context_text->cursorRect(cursor);
+        const QRect box = context->cursorRect(cursor);
         return QPoint(box.x() + 1, box.center().y());
     }
 };
@@ -78,15 +81,15 @@ TEST_F(ReadingPlacesTest, PlaceKeptAcrossRestart_GoToLastPositionReturnsThere)
          }},
         {"pause while playing",
          [this](RSVPApp &w) {
-             w.wpm_scale->set_value(900);
+             slider("wpm_scale")->set_value(900);
              seek_to_word(200);
              click("play_button");
-             ASSERT_TRUE(wait_until([&] { return w._index >= 204; }));
+             ASSERT_TRUE(wait_until([&] { return RSVPAppPeer::index(w) >= 204; }));
              click("pause_button");
          }},
         {"end of text",
-         [this](RSVPApp &w) {
-             w.wpm_scale->set_value(900);
+         [this](RSVPApp &) {
+             slider("wpm_scale")->set_value(900);
              seek_to_word(298);
              click("play_button");
              ASSERT_TRUE(wait_until([&] { return status_text() == "End of text."; }));
@@ -101,21 +104,21 @@ TEST_F(ReadingPlacesTest, PlaceKeptAcrossRestart_GoToLastPositionReturnsThere)
         RSVPApp &first = open_window();
         prepare(TEXT);
         c.leave(first);
-        const long long left_at = first._index;
+        const long long left_at = RSVPAppPeer::index(first);
         // Written at the pause, seek or step itself, before any close.
         EXPECT_TRUE(wait_until([&] { return stored_position(TEXT) == left_at; })) << c.how;
 
         RSVPApp &second = restart_program();
         EXPECT_FALSE(last_position_action()->isEnabled()) << c.how;
         prepare(TEXT);
-        EXPECT_EQ(second._index, 0) << c.how; // Prepare still starts at word 1
+        EXPECT_EQ(RSVPAppPeer::index(second), 0) << c.how; // Prepare still starts at word 1
         EXPECT_TRUE(last_position_action()->isEnabled()) << c.how;
-        second.wpm_scale->set_value(900);
+        slider("wpm_scale")->set_value(900);
         click("play_button");
         last_position_action()->trigger();
-        EXPECT_FALSE(second._playing) << c.how;
-        EXPECT_EQ(second._index, left_at) << c.how;
-        EXPECT_EQ(second.progress_scale->value(), double(left_at + 1)) << c.how;
+        EXPECT_FALSE(RSVPAppPeer::playing(second)) << c.how;
+        EXPECT_EQ(RSVPAppPeer::index(second), left_at) << c.how;
+        EXPECT_EQ(slider("progress_scale")->value(), double(left_at + 1)) << c.how;
         EXPECT_EQ(status_text(), QStringLiteral("Last position: word %1 of 300").arg(left_at + 1))
             << c.how;
         app.reset();
@@ -141,7 +144,7 @@ TEST_F(ReadingPlacesTest, CloseAndPrepareOfAnotherTextWriteAtOnce)
             ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
         } else {
             prepare(other);
-            EXPECT_EQ(w._index, 0);
+            EXPECT_EQ(RSVPAppPeer::index(w), 0);
         }
         EXPECT_EQ(stored_position(TEXT), 76) << c.how;
         app.reset();
@@ -159,7 +162,7 @@ TEST_F(ReadingPlacesTest, TextLeftAtWordOneKeepsItsStoredPlace)
     click("pause_button");
     prepare(numbered_words(10)); // another text, and then a close, at word 1 of the first
     prepare(TEXT);
-    EXPECT_EQ(w._index, 0);
+    EXPECT_EQ(RSVPAppPeer::index(w), 0);
     restart_program();
     EXPECT_EQ(stored_position(TEXT), 149);
 }
@@ -173,12 +176,12 @@ TEST_F(ReadingPlacesTest, WhilePlayingWrittenAtMostOncePerInterval)
     } cases[] = {{30'000, false}, {300, true}};
     for (const auto &c : cases) {
         RSVPApp &w = open_window();
-        w._position_save_interval_ms = c.interval_ms;
-        w.wpm_scale->set_value(900);
+        RSVPAppPeer::set_position_save_interval(w, c.interval_ms);
+        slider("wpm_scale")->set_value(900);
         prepare(TEXT);
         click("play_button");
         const bool written = wait_until([&] { return stored_position(TEXT) > 0; }, 1500);
-        EXPECT_TRUE(w._playing);
+        EXPECT_TRUE(RSVPAppPeer::playing(w));
         EXPECT_EQ(written, c.written_while_playing) << c.interval_ms;
         click("pause_button");
         app.reset();
@@ -236,16 +239,17 @@ TEST_F(ReadingPlacesTest, OlderFileWithoutTheNewKeys_BehavesAsBefore)
         file.replace("FP", _doc_text_fingerprint(TEXT).toUtf8());
         write_prefs(file);
         RSVPApp &w = open_window();
-        EXPECT_EQ(w._context_lines, 12);
-        EXPECT_FALSE(w._context_panel_open);
+        EXPECT_EQ(context_lines_shown(), 12);
+        EXPECT_FALSE(child<QWidget>("context_body")->isVisible());
         EXPECT_FALSE(last_position_action()->isEnabled());
         prepare(TEXT);
         EXPECT_EQ(status_text(), "Ready: 300 words. Press Play.");
-        EXPECT_EQ(w._index, 0);
-        EXPECT_EQ(w.bookmark_listbox->count(), 1);
+        EXPECT_EQ(RSVPAppPeer::index(w), 0);
+        EXPECT_EQ(child<QListWidget>("bookmark_listbox")->count(), 1);
         EXPECT_FALSE(last_position_action()->isEnabled());
-        ASSERT_EQ(w.recent_menu->actions().size(), 1);
-        EXPECT_FALSE(w.recent_menu->actions()[0]->isEnabled());
+        const QList<QAction *> recent = child<QMenu>("recent_menu")->actions();
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_FALSE(recent[0]->isEnabled());
         if (c.seek_to > 0)
             seek_to_word(c.seek_to);
         restart_program();
@@ -275,34 +279,34 @@ TEST_F(ReadingPlacesTest, DoubleClickOnAContextWordGoesThere)
         prepare(numbered_words(200));
         seek_to_word(101);
         if (c.playing) {
-            w.wpm_scale->set_value(80);
+            slider("wpm_scale")->set_value(80);
             click("play_button");
         }
         QTest::qWait(30); // the context is centred when the loop is idle
         const QPoint point = context_point_of(QString::fromLatin1(c.token));
-        ASSERT_TRUE(w.context_text->viewport()->rect().contains(point)) << c.token;
-        QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {}, point);
-        EXPECT_EQ(w._index, c.index) << c.token;
-        EXPECT_FALSE(w._playing) << c.token;
+        ASSERT_TRUE(context_viewport()->rect().contains(point)) << c.token;
+        QTest::mouseDClick(context_viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(RSVPAppPeer::index(w), c.index) << c.token;
+        EXPECT_FALSE(RSVPAppPeer::playing(w)) << c.token;
         EXPECT_EQ(status_text(), QStringLiteral("Word %1 of 200").arg(c.index + 1)) << c.token;
-        EXPECT_EQ(w.word_text->toPlainText().trimmed(), QString::fromLatin1(c.token));
+        EXPECT_EQ(word_line().trimmed(), QString::fromLatin1(c.token));
     }
 }
 
 TEST_F(ReadingPlacesTest, DoubleClickBesideTheTextOrWithoutText_DoesNothing)
 {
     RSVPApp &w = open_window();
-    const QRect viewport = w.context_text->viewport()->rect();
-    QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {}, viewport.center());
+    const QRect viewport = context_viewport()->rect();
+    QTest::mouseDClick(context_viewport(), Qt::LeftButton, {}, viewport.center());
     EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
 
     prepare(QStringLiteral("one two three"));
-    w.progress_scale->set_value(2);
+    slider("progress_scale")->set_value(2);
     QTest::qWait(30);
     // Below the one short line of text.
-    QTest::mouseDClick(w.context_text->viewport(), Qt::LeftButton, {},
+    QTest::mouseDClick(context_viewport(), Qt::LeftButton, {},
                        QPoint(viewport.center().x(), viewport.bottom() - 2));
-    EXPECT_EQ(w._index, 1);
+    EXPECT_EQ(RSVPAppPeer::index(w), 1);
     EXPECT_EQ(status_text(), "Word 2 of 3");
 }
 

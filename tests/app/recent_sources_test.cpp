@@ -68,17 +68,19 @@ protected:
     /// The recent menu's items as the user sees them when it opens: text and enabled state.
     QStringList recent_items() const
     {
-        Q_EMIT app->recent_menu->aboutToShow();
+        QMenu *recent = child<QMenu>("recent_menu");
+        Q_EMIT recent->aboutToShow();
         QStringList items;
-        for (QAction *item : app->recent_menu->actions())
+        for (QAction *item : recent->actions())
             items << (item->isEnabled() ? QString() : QStringLiteral("[off] ")) + item->text();
         return items;
     }
 
     QAction *recent_item(const QString &text) const
     {
-        Q_EMIT app->recent_menu->aboutToShow();
-        for (QAction *item : app->recent_menu->actions())
+        QMenu *recent = child<QMenu>("recent_menu");
+        Q_EMIT recent->aboutToShow();
+        for (QAction *item : recent->actions())
             if (item->text() == text)
                 return item;
         ADD_FAILURE() << "no recent item " << text.toStdString();
@@ -110,7 +112,7 @@ TEST_F(RecentSourcesTest, FileMenu_ItemsRunTheLoadersAndQuitClosesThroughTheClos
     dialogs.file_answers.push_back(path);
     action("open_text_action")->trigger();
     finish_load();
-    EXPECT_EQ(w._words.size(), 3);
+    EXPECT_EQ(RSVPAppPeer::words(w).size(), 3);
     dialogs.file_answers.push_back(QString()); // cancelled
     action("open_pdf_action")->trigger();
     finish_load();
@@ -118,11 +120,11 @@ TEST_F(RecentSourcesTest, FileMenu_ItemsRunTheLoadersAndQuitClosesThroughTheClos
     EXPECT_EQ(dialogs.shown[1].title, "Choose PDF");
 
     click("play_button"); // collapses the source panel
-    ASSERT_FALSE(w.source_body->isVisible());
+    ASSERT_FALSE(child<QWidget>("source_body")->isVisible());
     action("load_url_action")->trigger();
     finish_load();
-    EXPECT_TRUE(w.source_body->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), w.url_var);
+    EXPECT_TRUE(child<QWidget>("source_body")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("url_var"));
 
     QPointer<RSVPApp> window(app.release());
     window->findChild<QAction *>(QStringLiteral("quit_action"))->trigger();
@@ -144,15 +146,15 @@ TEST_F(RecentSourcesTest, ListsTheLastSourcesMostRecentFirst_MissingFileDisabled
     dialogs.file_answers.push_back(text_path);
     click("open_text_button");
     finish_load();
-    const QString text_fp = w._doc_fp;
+    const QString text_fp = RSVPAppPeer::doc_fp(w);
     dialogs.file_answers.push_back(pdf_path);
     click("open_pdf_button");
     finish_load();
-    const QString pdf_fp = w._doc_fp;
-    w.url_var->setText(page.url());
+    const QString pdf_fp = RSVPAppPeer::doc_fp(w);
+    child<QLineEdit>("url_var")->setText(page.url());
     click("load_url_button");
     finish_load();
-    const QString url_fp = w._doc_fp;
+    const QString url_fp = RSVPAppPeer::doc_fp(w);
     dialogs.file_answers.push_back(text_path); // again: back to the front, not twice
     click("open_text_button");
     finish_load();
@@ -212,7 +214,7 @@ TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAt
          },
          [&page](const QString &words) { page.set_words(words); },
          [this](const QString &where) {
-             app->url_var->setText(where);
+             child<QLineEdit>("url_var")->setText(where);
              click("load_url_button");
              finish_load();
          }},
@@ -225,8 +227,8 @@ TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAt
             RSVPApp &first = open_window();
             const QString where = source.make(words);
             source.load(where);
-            ASSERT_EQ(first._words.size(), 120) << source.kind;
-            first.progress_scale->set_value(57);
+            ASSERT_EQ(RSVPAppPeer::words(first).size(), 120) << source.kind;
+            slider("progress_scale")->set_value(57);
 
             RSVPApp &second = restart_program();
             if (change)
@@ -236,18 +238,18 @@ TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAt
             item->trigger();
             finish_load();
             if (change) {
-                EXPECT_EQ(second._words.size(), 121) << source.kind << how;
-                EXPECT_EQ(second._index, 0) << source.kind << how;
+                EXPECT_EQ(RSVPAppPeer::words(second).size(), 121) << source.kind << how;
+                EXPECT_EQ(RSVPAppPeer::index(second), 0) << source.kind << how;
                 EXPECT_EQ(status_text(), CHANGED) << source.kind << how;
                 EXPECT_EQ(read_prefs()["recent_sources"][0]["fingerprint"],
-                          second._doc_fp.toStdString());
+                          RSVPAppPeer::doc_fp(second).toStdString());
             } else {
-                EXPECT_EQ(second._index, 56) << source.kind << how;
+                EXPECT_EQ(RSVPAppPeer::index(second), 56) << source.kind << how;
                 EXPECT_EQ(status_text(), "Last position: word 57 of 120") << source.kind << how;
             }
             // Loading the same source without the recent list starts at word 1 as always.
             source.load(where);
-            EXPECT_EQ(second._index, 0) << source.kind << how;
+            EXPECT_EQ(RSVPAppPeer::index(second), 0) << source.kind << how;
             EXPECT_EQ(status_text().left(6), "Ready:") << source.kind << how;
             app.reset();
             QFile::remove(prefs_file());

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace zelvo {
 namespace {
@@ -20,27 +21,28 @@ TEST_F(AppTest, FirstStart_Defaults)
     EXPECT_EQ(w.windowTitle(), "Zelvo-Reader");
     EXPECT_EQ(w.width(), 900) << "and as tall as its content, within the screen";
     EXPECT_EQ(w.minimumSize(), QSize(720, 520));
-    EXPECT_TRUE(w.source_body->isVisible());
-    EXPECT_EQ(w._source_disclosure->text(), "▼");
-    EXPECT_TRUE(w.context_body->isVisible());
-    EXPECT_EQ(w._context_disclosure->text(), "▼");
-    EXPECT_EQ(w._context_lines, 9);
-    EXPECT_EQ(w._context_lines_label->text(), "9");
-    EXPECT_EQ(w.context_lines_scale->value(), 9);
-    EXPECT_EQ(w._wpm_label->text(), "300");
-    EXPECT_EQ(w.wpm_scale->value(), 300);
-    EXPECT_EQ(w._ln_mult_label->text(), "2.0");
-    EXPECT_EQ(w.long_number_scale->value(), 2.0);
-    EXPECT_FALSE(w.long_number_var->isChecked());
-    EXPECT_EQ(w.long_number_var->text(), "On");
-    EXPECT_FALSE(w.progress_scale->isEnabled());
-    EXPECT_EQ(w.progress_scale->value(), 1);
-    EXPECT_EQ(w.progress_scale->maximum(), 1);
+    EXPECT_TRUE(child<QWidget>("source_body")->isVisible());
+    EXPECT_EQ(child<DisclosureLabel>("source_disclosure")->text(), "▼");
+    EXPECT_TRUE(child<QWidget>("context_body")->isVisible());
+    EXPECT_EQ(child<DisclosureLabel>("context_disclosure")->text(), "▼");
+    EXPECT_EQ(child<QLabel>("context_lines_label")->text(), "9");
+    EXPECT_EQ(slider("context_lines_scale")->value(), 9);
+    EXPECT_EQ(context_lines_shown(), 9);
+    EXPECT_EQ(child<QLabel>("wpm_label")->text(), "300");
+    EXPECT_EQ(slider("wpm_scale")->value(), 300);
+    EXPECT_EQ(child<QLabel>("ln_mult_label")->text(), "2.0");
+    EXPECT_EQ(slider("long_number_scale")->value(), 2.0);
+    EXPECT_FALSE(child<QCheckBox>("long_number_var")->isChecked());
+    EXPECT_EQ(child<QCheckBox>("long_number_var")->text(), "On");
+    RealSlider *position = slider("progress_scale");
+    EXPECT_FALSE(position->isEnabled());
+    EXPECT_EQ(position->value(), 1);
+    EXPECT_EQ(position->maximum(), 1);
     EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
-    EXPECT_TRUE(w.text_in->toPlainText().isEmpty());
+    EXPECT_TRUE(paste_area()->toPlainText().isEmpty());
     EXPECT_TRUE(word_line().isEmpty());
     EXPECT_TRUE(context_line().isEmpty());
-    EXPECT_TRUE(w.text_in->isVisible());
+    EXPECT_TRUE(paste_area()->isVisible());
     EXPECT_FALSE(QFile::exists(prefs_file())) << "start-up writes nothing";
 }
 
@@ -60,7 +62,7 @@ TEST_F(AppTest, StartUp_PreferencesThatAreNamedPipes_WindowAppearsWithDefaults)
         {
             const test::HangWatch watch("start-up with a named pipe for preferences");
             RSVPApp &w = open_window();
-            EXPECT_EQ(w._context_lines, 9);
+            EXPECT_EQ(context_lines_shown(), 9);
             EXPECT_EQ(w.width(), 900) << "the first-start size";
             w.close(); // saves on close: the pipe must stay a pipe
         }
@@ -86,13 +88,13 @@ TEST_F(AppTest, StartUp_ReadsContextSettings)
     for (const auto &c : cases) {
         write_prefs(c.json);
         _prefs_migrated = false;
-        RSVPApp &w = open_window();
-        EXPECT_EQ(w._context_lines, c.lines) << c.json.constData();
-        EXPECT_EQ(w._context_lines_label->text(), QString::number(c.lines));
-        EXPECT_EQ(w.context_lines_scale->value(), c.lines);
-        EXPECT_EQ(w._context_panel_open, c.open) << c.json.constData();
-        EXPECT_EQ(w.context_body->isVisible(), c.open);
-        EXPECT_EQ(w._context_disclosure->text(), c.open ? "▼" : "▶");
+        open_window();
+        SCOPED_TRACE(c.json.constData());
+        EXPECT_EQ(context_lines_shown(), c.lines);
+        EXPECT_EQ(child<QLabel>("context_lines_label")->text(), QString::number(c.lines));
+        EXPECT_EQ(slider("context_lines_scale")->value(), c.lines);
+        EXPECT_EQ(child<QWidget>("context_body")->isVisible(), c.open);
+        EXPECT_EQ(child<DisclosureLabel>("context_disclosure")->text(), c.open ? "▼" : "▶");
         app.reset();
     }
 }
@@ -100,33 +102,34 @@ TEST_F(AppTest, StartUp_ReadsContextSettings)
 TEST_F(AppTest, ContextTextIsAsHighAsItsLines)
 {
     write_prefs(R"({"context_lines": 3})");
-    RSVPApp &w = open_window();
-    const int three = w.context_text->height();
-    w.context_lines_scale->set_value(6);
-    const double line = QFontMetricsF(w.context_text->font()).lineSpacing();
-    EXPECT_NEAR(w.context_text->height() - three, 3 * line, 1.0);
+    open_window();
+    auto *context = child<ContextView>("context_text");
+    const int three = context->height();
+    slider("context_lines_scale")->set_value(6);
+    const double line = QFontMetricsF(context->font()).lineSpacing();
+    EXPECT_NEAR(context->height() - three, 3 * line, 1.0);
 }
 
 TEST_F(AppTest, FocusOnlyWhereTheUserTypes)
 {
-    RSVPApp &w = open_window();
+    open_window();
     for (const char *name :
          {"prepare_button", "play_button", "pause_button", "back_button", "forward_button",
           "restart_button", "load_url_button", "open_pdf_button", "open_text_button", "mark_button",
           "go_button", "remove_button", "about_button", "cancel_load_button"})
         EXPECT_EQ(button(name)->focusPolicy(), Qt::NoFocus) << name;
-    EXPECT_EQ(w.long_number_var->focusPolicy(), Qt::NoFocus);
-    for (RealSlider *slider :
-         {w.wpm_scale, w.long_number_scale, w.progress_scale, w.context_lines_scale})
-        EXPECT_EQ(slider->focusPolicy(), Qt::NoFocus) << slider->objectName().toStdString();
-    EXPECT_EQ(w.word_text->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(w.context_text->focusPolicy(), Qt::NoFocus);
-    EXPECT_TRUE(w.word_text->isReadOnly());
-    EXPECT_TRUE(w.context_text->isReadOnly());
-    for (QWidget *typing :
-         std::initializer_list<QWidget *>{w.text_in, w.url_var, w.bookmark_listbox}) {
+    EXPECT_EQ(child<QCheckBox>("long_number_var")->focusPolicy(), Qt::NoFocus);
+    for (const char *name :
+         {"wpm_scale", "long_number_scale", "progress_scale", "context_lines_scale"})
+        EXPECT_EQ(slider(name)->focusPolicy(), Qt::NoFocus) << name;
+    for (const char *name : {"word_text", "context_text"}) {
+        EXPECT_EQ(child<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_TRUE(child<QTextEdit>(name)->isReadOnly()) << name;
+    }
+    for (const char *name : {"text_in", "url_var", "bookmark_listbox"}) {
+        QWidget *typing = child<QWidget>(name);
         typing->setFocus();
-        EXPECT_EQ(QApplication::focusWidget(), typing) << typing->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), typing) << name;
     }
 }
 
@@ -175,11 +178,12 @@ TEST_F(AppTest, WordAreaIsCentredAndNeverWidensTheWindow)
     RSVPApp &w = open_window();
     w.resize(720, 520);
     ASSERT_TRUE(wait_until([&] { return w.size() == QSize(720, 520); }));
-    auto *inner = w.findChild<QWidget *>(QStringLiteral("word_area_inner"));
+    auto *inner = child<QWidget>("word_area_inner");
     ASSERT_NE(inner, nullptr);
-    EXPECT_LE(w.word_text->width(), inner->width()) << "the font shrinks to fit";
-    const int left = w.word_text->x();
-    const int right = inner->width() - (left + w.word_text->width());
+    auto *display = child<WordDisplay>("word_text");
+    EXPECT_LE(display->width(), inner->width()) << "the font shrinks to fit";
+    const int left = display->x();
+    const int right = inner->width() - (left + display->width());
     EXPECT_GE(left, 0);
     EXPECT_LE(std::abs(left - right), 1) << "centred";
     EXPECT_EQ(inner->palette().color(QPalette::Window), QColor(0x1a, 0x1a, 0x1a));
@@ -187,15 +191,15 @@ TEST_F(AppTest, WordAreaIsCentredAndNeverWidensTheWindow)
 
 TEST_F(AppTest, ValueLabels)
 {
-    RSVPApp &w = open_window();
+    open_window();
     const struct
     {
         double value;
         const char *label;
     } speeds[] = {{80.9, "80"}, {900, "900"}, {300.9, "300"}, {299.7, "299"}, {80, "80"}};
     for (const auto &c : speeds) {
-        w.wpm_scale->set_value(c.value);
-        EXPECT_EQ(w._wpm_label->text(), c.label) << c.value;
+        slider("wpm_scale")->set_value(c.value);
+        EXPECT_EQ(child<QLabel>("wpm_label")->text(), c.label) << c.value;
     }
     const struct
     {
@@ -203,24 +207,25 @@ TEST_F(AppTest, ValueLabels)
         const char *label;
     } factors[] = {{1.2, "1.2"}, {4.0, "4.0"}, {2.25, "2.2"}, {1.96, "2.0"}, {2.04, "2.0"}};
     for (const auto &c : factors) {
-        w.long_number_scale->set_value(c.value);
-        EXPECT_EQ(w._ln_mult_label->text(), c.label) << c.value;
+        slider("long_number_scale")->set_value(c.value);
+        EXPECT_EQ(child<QLabel>("ln_mult_label")->text(), c.label) << c.value;
     }
-    EXPECT_DOUBLE_EQ(w.long_number_scale->value(), 2.04) << "the pace uses the exact value";
+    EXPECT_DOUBLE_EQ(slider("long_number_scale")->value(), 2.04) << "the pace uses the exact value";
 }
 
 TEST_F(AppTest, SourceTriangleTogglesTheBody)
 {
-    RSVPApp &w = open_window();
-    w.text_in->setPlainText(QStringLiteral("kept"));
-    QTest::mouseClick(w._source_disclosure, Qt::LeftButton);
-    EXPECT_FALSE(w._source_panel_open);
-    EXPECT_FALSE(w.source_body->isVisible());
-    EXPECT_EQ(w._source_disclosure->text(), "▶");
-    QTest::mouseClick(w._source_disclosure, Qt::LeftButton);
-    EXPECT_TRUE(w.source_body->isVisible());
-    EXPECT_EQ(w._source_disclosure->text(), "▼");
-    EXPECT_EQ(w.text_in->toPlainText(), "kept");
+    open_window();
+    paste_area()->setPlainText(QStringLiteral("kept"));
+    auto *triangle = child<DisclosureLabel>("source_disclosure");
+    auto *body = child<QWidget>("source_body");
+    QTest::mouseClick(triangle, Qt::LeftButton);
+    EXPECT_FALSE(body->isVisible());
+    EXPECT_EQ(triangle->text(), "▶");
+    QTest::mouseClick(triangle, Qt::LeftButton);
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(triangle->text(), "▼");
+    EXPECT_EQ(paste_area()->toPlainText(), "kept");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // at every size the user may give it, every control can be reached and every column of the
 // word display shows whole, the pivot letter in the middle of the word area.
 #include "../support/window_fit.h"
+#include "../support/window_peer.h"
 #include "../support/x_session.h"
 
 #include "app/rsvp_app.h"
@@ -51,7 +52,7 @@ protected:
         window = std::make_unique<RSVPApp>();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->_saved_geometry; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !RSVPAppPeer::saved_geometry(*window); }, 10000));
         // Framed, or as good as it gets: the measures below hold either way.
         [[maybe_unused]] const bool framed = QTest::qWaitFor(
             [&] { return window->frameGeometry().height() > window->height(); }, 5000);
@@ -78,8 +79,8 @@ protected:
                                 ->grabWindow(window->winId())
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
-        const QRect area(window->word_area->mapTo(window.get(), QPoint(0, 0)),
-                         window->word_area->size());
+        const QWidget *word_area = test::word_area(*window);
+        const QRect area(word_area->mapTo(window.get(), QPoint(0, 0)), word_area->size());
         return shot.copy(area);
     }
 
@@ -110,8 +111,8 @@ TEST_F(WindowFit, FirstStartShowsTheWholeWindowOnALargeScreen)
     EXPECT_EQ(w.width(), 900);
     EXPECT_LE(w.frameGeometry().height(), w.screen()->availableGeometry().height());
     // The screen of 1920 x 1200 has room for all of it: nothing to scroll, nothing left over.
-    EXPECT_EQ(w.panels_scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(w.word_area->height(), w.word_text->height())
+    EXPECT_EQ(test::panels_scroll(w)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(test::word_area(w)->height(), test::word_display(w)->height())
         << "the word area is no taller than its word";
 }
 
@@ -150,8 +151,9 @@ TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
     // one ending at the display's right edge; "H" is the pivot, at column 15.
     const QString token = QStringLiteral("abcdeHghijklmnopqrstuvwxyz01234");
     RSVPApp &w = open();
-    w.text_in->setPlainText(token);
-    w.prepare_button->click();
+    w.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))->setPlainText(token);
+    w.findChild<QPushButton *>(QStringLiteral("prepare_button"))->click();
+    const WordDisplay *display = test::word_display(w);
     for (const QSize size : SIZES) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         resize_to(size);
@@ -159,9 +161,8 @@ TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
         const Ink ink = ink_of(pixels);
         ASSERT_GE(ink.left, 0) << "no word drawn";
         ASSERT_GE(ink.red_left, 0) << "no red pivot drawn";
-        const double column =
-            QFontMetricsF(w.word_text->font()).horizontalAdvance(QLatin1Char('0'));
-        const int origin = w.word_text->viewport()->mapTo(w.word_area, QPoint(0, 0)).x();
+        const double column = QFontMetricsF(display->font()).horizontalAdvance(QLatin1Char('0'));
+        const int origin = display->viewport()->mapTo(test::word_area(w), QPoint(0, 0)).x();
         // The first letter, "a", starts in column 10; the last shown, "u", ends in column 30.
         EXPECT_GT(ink.left, 0);
         EXPECT_LT(ink.left, origin + 11 * column);
@@ -170,7 +171,7 @@ TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
         const double red_middle = (ink.red_left + ink.red_right + 1) / 2.0;
         EXPECT_NEAR(red_middle, pixels.width() / 2.0, 1.0) << "the pivot stands in the middle";
         if (size.width() >= 1600) {
-            EXPECT_EQ(w.word_text->point_size(), 52.0);
+            EXPECT_EQ(display->point_size(), 52.0);
         }
     }
 }

@@ -24,12 +24,28 @@
 
 namespace zelvo::test {
 
+/// The window's parts these measures look at, found by their object names.
+inline QScrollArea *panels_scroll(const RSVPApp &w)
+{
+    return w.findChild<QScrollArea *>(QStringLiteral("panels_scroll"));
+}
+inline WordDisplay *word_display(const RSVPApp &w)
+{
+    return w.findChild<WordDisplay *>(QStringLiteral("word_text"));
+}
+/// The dark area that the word display is centred in and fitted to.
+inline CentringFrame *word_area(const RSVPApp &w)
+{
+    return w.findChild<CentringFrame *>(QStringLiteral("word_area_inner"));
+}
+
 /// Every shown control and text of the window: buttons, fields, lists, sliders, labels.
 inline std::vector<QWidget *> user_controls(RSVPApp &w)
 {
     std::vector<QWidget *> all;
+    const QScrollArea *scroll = panels_scroll(w);
     for (QWidget *widget : w.findChildren<QWidget *>()) {
-        if (!widget->isVisible() || widget->isWindow() || !w.panels_scroll->isAncestorOf(widget))
+        if (!widget->isVisible() || widget->isWindow() || !scroll->isAncestorOf(widget))
             continue;
         if (qobject_cast<QPushButton *>(widget) || qobject_cast<QCheckBox *>(widget) ||
             qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
@@ -44,7 +60,7 @@ inline std::vector<QWidget *> user_controls(RSVPApp &w)
 /// window's right edge, each as "class name"; the view is scrolled back to the top after.
 inline QStringList unreachable_controls(RSVPApp &w)
 {
-    QScrollArea *scroll = w.panels_scroll;
+    QScrollArea *scroll = panels_scroll(w);
     QWidget *viewport = scroll->viewport();
     QStringList unreachable;
     for (QWidget *control : user_controls(w)) {
@@ -65,24 +81,25 @@ inline QStringList unreachable_controls(RSVPApp &w)
 inline int visible_word_columns(RSVPApp &w)
 {
     const QString filling(DISPLAY_SLOTS - PIVOT_INDEX + 5, QLatin1Char('m')); // 21 letters
-    w.word_text->show_line(pivot_for_word(filling));
+    WordDisplay *display = word_display(w);
+    const CentringFrame *area = word_area(w);
+    display->show_line(pivot_for_word(filling));
     QCoreApplication::processEvents();
-    const QPoint origin = w.word_text->viewport()->mapTo(w.word_area, QPoint(0, 0));
-    const int area_right =
-        std::min(w.word_area->width(), w.width() - w.word_area->mapTo(&w, QPoint(0, 0)).x());
+    const QPoint origin = display->viewport()->mapTo(area, QPoint(0, 0));
+    const int area_right = std::min(area->width(), w.width() - area->mapTo(&w, QPoint(0, 0)).x());
     int visible = 0;
     for (int column = 0; column < DISPLAY_SLOTS; ++column) {
-        QTextCursor start(w.word_text->document());
+        QTextCursor start(display->document());
         start.setPosition(column);
-        QTextCursor end(w.word_text->document());
+        QTextCursor end(display->document());
         end.setPosition(column + 1);
-        const int left = origin.x() + w.word_text->cursorRect(start).x();
-        const int right = origin.x() + w.word_text->cursorRect(end).x();
-        const bool in_view = right <= origin.x() + w.word_text->viewport()->width() + 1;
+        const int left = origin.x() + display->cursorRect(start).x();
+        const int right = origin.x() + display->cursorRect(end).x();
+        const bool in_view = right <= origin.x() + display->viewport()->width() + 1;
         if (left >= 0 && right <= area_right && in_view)
             ++visible;
     }
-    w.word_text->clear_line();
+    display->clear_line();
     return visible;
 }
 

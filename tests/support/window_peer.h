@@ -30,6 +30,8 @@ public:
     static std::vector<Bookmark> bookmarks(const RSVPApp &app) { return app._ordered_bookmarks(); }
     /// The delay of the word on screen, from the pacing controls as they stand.
     static int delay_ms(const RSVPApp &app) { return app._delay_ms(); }
+    /// Redraws the progress readout alone, for the word at index(); a benchmark times it.
+    static void update_progress_readout(RSVPApp &app) { app._update_progress_label(); }
 
     // --- loads ---
     static bool load_running(const RSVPApp &app) { return app._load_running(); }
