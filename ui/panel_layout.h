@@ -15,7 +15,7 @@ class QWidget;
 namespace zelvo {
 
 /// Inside a labelled frame, beside its border: the frame itself adds no space of its own.
-inline const QMargins PANEL_INSET(4, 0, 4, 0);
+inline constexpr QMargins PANEL_INSET(4, 0, 4, 0);
 
 /// A button that never takes the focus, so that the reading keys keep working after a click.
 QPushButton *make_button(const QString &text, const char *name, QWidget *parent);
