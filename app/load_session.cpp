@@ -7,7 +7,6 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -116,17 +115,6 @@ bool LoadSession::eventFilter(QObject *watched, QEvent *event)
 bool RSVPApp::_load_running() const
 {
     return _session != nullptr || _loading;
-}
-
-void RSVPApp::_add_cancel_button(QBoxLayout *row)
-{
-    cancel_load_button = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_load_button->setObjectName(QStringLiteral("cancel_load_button"));
-    cancel_load_button->setFocusPolicy(Qt::NoFocus);
-    cancel_load_button->setAutoDefault(false);
-    cancel_load_button->hide();
-    connect(cancel_load_button, &QPushButton::clicked, this, &RSVPApp::_cancel_load);
-    row->addWidget(cancel_load_button);
 }
 
 LoadSession &RSVPApp::_begin_load(const QString &start_status, const QString &box_title,

@@ -6,7 +6,6 @@
 #include "core/context_span.h"
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
-#include "ui/context_view.h"
 
 #include <QAction>
 #include <QTimer>
@@ -22,7 +21,6 @@ void RSVPApp::_setup_position_saving()
     _position_save_timer->setSingleShot(true);
     connect(_position_save_timer, &QTimer::timeout, this, &RSVPApp::_save_doc_position);
     _position_clock.start();
-    connect(context_text, &ContextView::double_clicked, this, &RSVPApp::_on_context_double_click);
 }
 
 void RSVPApp::_load_doc_position()

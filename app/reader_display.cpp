@@ -6,11 +6,9 @@
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/context_view.h"
-#include "ui/disclosure_label.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
-#include <QLabel>
 #include <QListWidget>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -62,10 +60,7 @@ void RSVPApp::_scroll_context_to_center_current()
 
 void RSVPApp::_apply_context_panel_visibility()
 {
-    _context_disclosure->set_open(_context_panel_open);
-    // The body keeps its place in the reader panel's layout, directly under the context
-    // header, so hiding takes it out and showing puts it back there.
-    context_body->setVisible(_context_panel_open);
+    _reader_panel->set_context_open(_context_panel_open);
     if (_context_panel_open && !_reading->empty())
         QTimer::singleShot(0, this, &RSVPApp::_scroll_context_to_center_current);
 }
@@ -86,7 +81,6 @@ void RSVPApp::_on_context_lines_scale(const QString &value)
     const double held =
         std::clamp(v, double(CONTEXT_TEXT_LINES_MIN), double(CONTEXT_TEXT_LINES_MAX));
     const int n = int(std::nearbyint(held)); // an exact half goes to the even count
-    _context_lines_label->setText(QString::number(n));
     if (n == _context_lines)
         return;
     _context_lines = n;

@@ -1,19 +1,17 @@
-// Start-up of the main window, the status line, the value labels and the source panel.
+// Start-up of the main window, the status line and the opening and closing of the source panel.
 #include "app/rsvp_app.h"
 
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/centring_frame.h"
 #include "ui/dialogs.h"
-#include "ui/disclosure_label.h"
 #include "ui/fonts.h"
-#include "ui/real_slider.h"
+#include "ui/source_panel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -22,8 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace zelvo {
 
@@ -48,16 +44,6 @@ void settle_layouts()
 }
 
 } // namespace
-
-const QString CREDITS =
-    QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
-
-const QString TIP_TEXT = QStringLiteral(
-    "Tip: Source collapses when you Play (click ▶ to show paste/URL again). Drag the Position "
-    "slider to jump to any word (playback pauses). Context below tracks nearby words with the "
-    "current token centered. ORP (red) stays on one column. Bookmarks (b) are saved per "
-    "document after Prepare. Punctuation slows slightly. Optional longer pause for plain numbers "
-    "> 1000. Space toggles play/pause when not typing in a field; ← / → step one word.");
 
 RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
 {
@@ -110,31 +96,13 @@ std::pair<QString, int> RSVPApp::_pick_mono_font(QWidget *root, int size)
 
 void RSVPApp::_set_status(const QString &msg)
 {
-    status->setText(msg);
-}
-
-void RSVPApp::_on_wpm_changed(const QString &value)
-{
-    Q_UNUSED(value); // the label shows the slider's value as it stands now
-    _wpm_label->setText(QString::number(static_cast<long long>(std::trunc(wpm_scale->value()))));
-}
-
-void RSVPApp::_on_long_number_mult_changed(const QString &value)
-{
-    Q_UNUSED(value);
-    // to_chars rounds as printf does, an exact half to the even digit (2.25 gives "2.2"), and
-    // always with a point, whatever the user's locale.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, long_number_scale->value(),
-                                       std::chars_format::fixed, 1);
-    _ln_mult_label->setText(QString::fromLatin1(text, written.ptr - text));
+    _reader_panel->set_status(msg);
 }
 
 void RSVPApp::_apply_source_panel_visibility()
 {
-    _source_disclosure->set_open(_source_panel_open);
     if (!panels_scroll || !isVisible()) {
-        source_body->setVisible(_source_panel_open);
+        _source_panel->set_open(_source_panel_open);
         return;
     }
     // The panels above the word area change height: scroll by as much, where the scroll range
@@ -142,7 +110,7 @@ void RSVPApp::_apply_source_panel_visibility()
     QWidget *panels = panels_scroll->widget();
     QScrollBar *bar = panels_scroll->verticalScrollBar();
     const int before = word_area->mapTo(panels, QPoint()).y() - bar->value();
-    source_body->setVisible(_source_panel_open);
+    _source_panel->set_open(_source_panel_open);
     settle_layouts();
     const int after = word_area->mapTo(panels, QPoint()).y();
     bar->setValue(after - before);

@@ -8,6 +8,7 @@
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "ui/about_picture.h"
+#include "ui/reader_panel.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class QAction;
-class QBoxLayout;
 class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -33,21 +33,21 @@ class QListWidget;
 class QMenu;
 class QModelIndex;
 class QPlainTextEdit;
-class QBoxLayout;
-class QGroupBox;
-class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QTimer;
 
 namespace zelvo {
 
+class BookmarksBox;
 class CentringFrame;
 class ContextView;
 class LoadSession;
 class DisclosureLabel;
 class Dialogs;
+class PlaybackPanel;
 class RealSlider;
+class SourcePanel;
 class WordDisplay;
 class ReadingSession;
 class RSVPAppPeer;
@@ -71,11 +71,6 @@ void set_desktop_identity();
 /// The speed keys change the speed by this many words per minute.
 inline constexpr int WPM_KEY_STEP = 10;
 
-/// The credits line under the reader panel.
-extern const QString CREDITS;
-/// The one-line tip under the bookmarks box.
-extern const QString TIP_TEXT;
-
 /// The live window's geometry string: its frame's screen position and its client size, so that
 /// moving the frame there and sizing the client puts it back. No value below 720 x 520.
 std::optional<std::string> normalize_geometry_from_window(QWidget *window);
@@ -84,8 +79,8 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 /// operations are the event handlers. Its fields and operations are public, under the names
 /// the design gives them, so that every piece of the window and its tests can reach them.
 ///
-/// The definition is split by concern: rsvp_app.cpp (start-up, status, value labels, source
-/// panel), build_ui.cpp (the widget tree), playback.cpp (reader state and the tick),
+/// The definition is split by concern: rsvp_app.cpp (start-up, status, source panel),
+/// build_ui.cpp (the panels, built and wired), playback.cpp (reader state and the tick),
 /// reader_display.cpp (word display and context panel, and the bookmark list that Prepare
 /// loads and shows: _load_doc_bookmarks, _refresh_bookmark_list), loaders.cpp (the three text
 /// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
@@ -105,19 +100,12 @@ public:
     /// The monospace family for the word display, chosen from root's installed families.
     static std::pair<QString, int> _pick_mono_font(QWidget *root, int size = 52);
     void _build_ui(const std::pair<QString, int> &mono);
-    /// The panels and boxes of the widget tree, each built whole and returned unplaced.
-    QGroupBox *_build_source_panel(QWidget *parent);
-    QGroupBox *_build_playback_panel(QWidget *parent);
-    QGroupBox *_build_reader_panel(QWidget *parent, const std::pair<QString, int> &mono);
-    QGroupBox *_build_bookmarks_box(QWidget *parent);
-    /// The six playback buttons in a row.
-    QHBoxLayout *_build_playback_buttons(QWidget *panel);
-    /// Rows and areas of the reader panel, in their order from the top.
-    QHBoxLayout *_build_position_row(QWidget *panel);
-    QWidget *_build_word_area(QWidget *panel, const std::pair<QString, int> &mono);
-    QHBoxLayout *_build_context_header(QWidget *panel);
-    QWidget *_build_context_body(QWidget *panel);
-    QHBoxLayout *_build_credits_row(QWidget *panel);
+    /// The panels of the widget tree, each built, wired to the window's handlers and returned
+    /// unplaced; the bookmarks box comes with the reader panel.
+    SourcePanel *_build_source_panel(QWidget *parent);
+    PlaybackPanel *_build_playback_panel(QWidget *parent);
+    ReaderPanel *_build_reader_panel(QWidget *parent, const std::pair<QString, int> &mono);
+    void _wire_bookmarks_box(BookmarksBox *box);
     /// Fits the word display's font to the word area's width.
     void _fit_word_display(QSize area);
     /// With no saved geometry: the window as tall as its content, as far as the screen allows.
@@ -125,8 +113,6 @@ public:
     /// How many more times the first height may be fitted while the frame is still unknown.
     int _first_start_refits = 8;
     void _set_status(const QString &msg);
-    void _on_wpm_changed(const QString &value);
-    void _on_long_number_mult_changed(const QString &value);
     void _apply_source_panel_visibility();
     void _toggle_source_panel();
     void _collapse_source_for_reading();
@@ -237,8 +223,6 @@ public:
     QString _about_picture_path = zelvorane_model_png();
 
     // --- progress readout (progress.cpp) ---
-    /// Builds the readout shown beside the position slider.
-    QLabel *_make_progress_label(QWidget *parent);
     /// Has the readout follow the speed slider, the long-number check box and its factor.
     void _bind_progress_readout();
     void _on_pacing_changed();
@@ -330,6 +314,7 @@ public:
     // --- widgets ---
     /// Holds the three panels; scrolls them when the window is lower than they need.
     QScrollArea *panels_scroll = nullptr;
+    // The panels' controls, which the panels own: taken from them once they are built.
     QWidget *source_body = nullptr;
     DisclosureLabel *_source_disclosure = nullptr;
     QPlainTextEdit *text_in = nullptr;
@@ -352,7 +337,6 @@ public:
 
     RealSlider *progress_scale = nullptr;
     QLabel *status = nullptr;
-    const QString reader_bg = QStringLiteral("#1a1a1a");
     WordDisplay *word_text = nullptr;
     /// The dark frame around the word display, which the display's font is fitted to.
     CentringFrame *word_area = nullptr;
@@ -382,8 +366,6 @@ protected:
 private:
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
-    /// Adds the hidden "Cancel" button to the status row.
-    void _add_cancel_button(QBoxLayout *row);
     /// Shows the start status at once and starts holding the user's input back; out_of_memory
     /// is the loader's message for running out of memory.
     LoadSession &_begin_load(const QString &start_status, const QString &box_title,
@@ -420,6 +402,10 @@ private:
 
     std::unique_ptr<Dialogs> _own_dialogs;
     Dialogs *_dialogs;
+
+    SourcePanel *_source_panel = nullptr;
+    PlaybackPanel *_playback_panel = nullptr;
+    ReaderPanel *_reader_panel = nullptr;
 };
 
 } // namespace zelvo

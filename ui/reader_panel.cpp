@@ -1,0 +1,245 @@
+#include "ui/reader_panel.h"
+
+#include "ui/bookmarks_box.h"
+#include "ui/centring_frame.h"
+#include "ui/context_view.h"
+#include "ui/disclosure_label.h"
+#include "ui/fonts.h"
+#include "ui/panel_layout.h"
+#include "ui/real_slider.h"
+#include "ui/word_display.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zelvo {
+
+const QString CREDITS =
+    QStringLiteral("Zelvo-Reader contributors · 2026 · The Zelvo-Reader project");
+
+const QString TIP_TEXT = QStringLiteral(
+    "Tip: Source collapses when you Play (click ▶ to show paste/URL again). Drag the Position "
+    "slider to jump to any word (playback pauses). Context below tracks nearby words with the "
+    "current token centered. ORP (red) stays on one column. Bookmarks (b) are saved per "
+    "document after Prepare. Punctuation slows slightly. Optional longer pause for plain numbers "
+    "> 1000. Space toggles play/pause when not typing in a field; ← / → step one word.");
+
+namespace {
+
+// The word area's dark ground.
+const QColor READER_BACKGROUND(0x1a, 0x1a, 0x1a);
+// What a wheel notch or an arrow key moves the context lines slider by.
+constexpr double LINES_STEP = 1;
+// Gap between the position slider and the readout, in px.
+constexpr int READOUT_GAP = 8;
+
+} // namespace
+
+ReaderPanel::ReaderPanel(const QFont &word_font, int lines_min, int lines_max, int lines,
+                         QWidget *parent)
+    : QGroupBox(QStringLiteral("Reader"), parent)
+{
+    setObjectName(QStringLiteral("reader_panel"));
+    auto *reader = new QVBoxLayout(this);
+    reader->setContentsMargins(0, 0, 0, 0);
+    reader->setSpacing(0);
+
+    reader->addLayout(build_position_row());
+    reader->addLayout(build_status_row());
+
+    reader->addSpacing(16);
+    reader->addWidget(build_word_area(word_font), 1);
+    reader->addSpacing(16);
+
+    reader->addLayout(build_context_header(lines_min, lines_max, lines));
+    reader->addWidget(build_context_body(lines));
+    set_context_open(true);
+
+    QHBoxLayout *bookmarks_row = make_row(QMargins(8, 6, 8, 4));
+    m_bookmarks_box = new BookmarksBox(this);
+    bookmarks_row->addWidget(m_bookmarks_box);
+    reader->addLayout(bookmarks_row);
+
+    reader->addLayout(padded(build_tip(), QMargins(8, 0, 8, 4)));
+    reader->addLayout(build_credits_row());
+}
+
+void ReaderPanel::set_status(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void ReaderPanel::set_progress_text(const QString &text)
+{
+    m_progress_label->setText(text);
+}
+
+void ReaderPanel::fit_progress_readout(const QString &widest)
+{
+    m_progress_label->setFixedWidth(READOUT_GAP +
+                                    m_progress_label->fontMetrics().horizontalAdvance(widest) + 4);
+}
+
+void ReaderPanel::set_context_open(bool open)
+{
+    m_context_disclosure->set_open(open);
+    // The body keeps its place in the layout, directly under the context header, so hiding
+    // takes it out and showing puts it back there.
+    m_context_body->setVisible(open);
+}
+
+QHBoxLayout *ReaderPanel::build_position_row()
+{
+    QHBoxLayout *row = make_row(QMargins(8, 8, 8, 4));
+    row->addWidget(make_label(QStringLiteral("Position:"), this));
+    row->addSpacing(8);
+    m_progress_scale = new RealSlider(1, 1, 1, this);
+    m_progress_scale->setObjectName(QStringLiteral("progress_scale"));
+    m_progress_scale->set_jump_on_click(true);
+    connect(m_progress_scale, &RealSlider::value_changed, this, &ReaderPanel::position_changed);
+    row->addWidget(m_progress_scale, 1);
+    row->addSpacing(8);
+    m_progress_label = new QLabel(this);
+    m_progress_label->setObjectName(QStringLiteral("progress_label"));
+    m_progress_label->setContentsMargins(READOUT_GAP, 0, 0, 0);
+    m_progress_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A fixed size, fitted at Prepare: a new text then repaints the label alone, where a label
+    // that follows its text would lay out the whole window again for every word.
+    m_progress_label->setFixedSize(0, m_progress_label->fontMetrics().height());
+    row->addWidget(m_progress_label);
+    m_progress_scale->set_value(1);
+    m_progress_scale->setEnabled(false);
+    return row;
+}
+
+QHBoxLayout *ReaderPanel::build_status_row()
+{
+    QHBoxLayout *row = make_row(QMargins(8, 0, 8, 0));
+    m_status = make_label(QStringLiteral("Load or paste text, then Prepare."), this);
+    m_status->setObjectName(QStringLiteral("status"));
+    // Texts from outside (a bookmark's label, a file name) are shown as they are, never as markup.
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_status, 1);
+    // Shown only while a load runs.
+    m_cancel_load_button = make_button(QStringLiteral("Cancel"), "cancel_load_button", this);
+    m_cancel_load_button->hide();
+    connect(m_cancel_load_button, &QPushButton::clicked, this, &ReaderPanel::cancel_requested);
+    row->addWidget(m_cancel_load_button);
+    return row;
+}
+
+QWidget *ReaderPanel::build_word_area(const QFont &word_font)
+{
+    // The word area: a dark inner frame, 12 px inside its outer frame, with the word display
+    // centred to the pixel and its font fitted to the inner frame's width.
+    auto *outer = new QWidget(this);
+    outer->setObjectName(QStringLiteral("word_area"));
+    auto *outer_layout = new QVBoxLayout(outer);
+    outer_layout->setContentsMargins(12, 12, 12, 12);
+    m_word_area = new CentringFrame(outer);
+    m_word_area->setObjectName(QStringLiteral("word_area_inner"));
+    QPalette dark = m_word_area->palette();
+    dark.setColor(QPalette::Window, READER_BACKGROUND);
+    m_word_area->setPalette(dark);
+    m_word_area->setAutoFillBackground(true);
+    m_word_text = new WordDisplay(word_font);
+    m_word_text->setObjectName(QStringLiteral("word_text"));
+    m_word_area->set_child(m_word_text);
+    m_word_area->set_fit([this](QSize area) { m_word_text->fit_to_width(area.width()); });
+    outer_layout->addWidget(m_word_area);
+    return outer;
+}
+
+QHBoxLayout *ReaderPanel::build_context_header(int lines_min, int lines_max, int lines)
+{
+    QHBoxLayout *header = make_row(QMargins(8, 4, 8, 2));
+    m_context_disclosure = new DisclosureLabel(system_font(13), this);
+    m_context_disclosure->setObjectName(QStringLiteral("context_disclosure"));
+    connect(m_context_disclosure, &DisclosureLabel::clicked, this,
+            &ReaderPanel::context_toggle_requested);
+    header->addWidget(m_context_disclosure);
+    header->addSpacing(6);
+    header->addWidget(make_label(QStringLiteral("Context"), this));
+    header->addStretch(1);
+    header->addWidget(make_label(QStringLiteral("Lines:"), this));
+    header->addSpacing(4);
+    m_context_lines_label = make_label(QString::number(lines), this);
+    m_context_lines_label->setObjectName(QStringLiteral("context_lines_label"));
+    m_context_lines_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    set_char_width(m_context_lines_label, 3);
+    header->addWidget(m_context_lines_label);
+    m_context_lines_scale = new RealSlider(lines_min, lines_max, 100, this);
+    m_context_lines_scale->setObjectName(QStringLiteral("context_lines_scale"));
+    m_context_lines_scale->set_step(LINES_STEP);
+    m_context_lines_scale->setFixedWidth(160);
+    connect(m_context_lines_scale, &RealSlider::value_changed, this, [this](const QString &value) {
+        show_context_lines();
+        Q_EMIT context_lines_changed(value);
+    });
+    header->addLayout(padded(m_context_lines_scale, QMargins(4, 0, 4, 0)));
+    m_context_lines_scale->set_value(lines);
+    return header;
+}
+
+QWidget *ReaderPanel::build_context_body(int lines)
+{
+    m_context_body = new QWidget(this);
+    m_context_body->setObjectName(QStringLiteral("context_body"));
+    auto *layout = new QVBoxLayout(m_context_body);
+    layout->setContentsMargins(8, 0, 8, 4);
+    m_context_text = new ContextView(system_font(12), m_context_body);
+    m_context_text->setObjectName(QStringLiteral("context_text"));
+    m_context_text->set_lines(lines);
+    connect(m_context_text, &ContextView::double_clicked, this,
+            &ReaderPanel::context_double_clicked);
+    layout->addWidget(m_context_text);
+    return m_context_body;
+}
+
+QWidget *ReaderPanel::build_tip()
+{
+    auto *tip = make_label(TIP_TEXT, this);
+    tip->setObjectName(QStringLiteral("tip"));
+    tip->setFont(system_font(10));
+    set_text_colour(tip, QColor(0x66, 0x66, 0x66));
+    tip->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // As many centred lines as the width needs, so that all of it can be read; it never
+    // makes the window wider.
+    tip->setWordWrap(true);
+    QSizePolicy wrapping(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    tip->setSizePolicy(wrapping);
+    return tip;
+}
+
+QHBoxLayout *ReaderPanel::build_credits_row()
+{
+    QHBoxLayout *row = make_row(QMargins(0, 0, 0, 8));
+    row->addStretch(1);
+    auto *credits = make_label(CREDITS, this);
+    credits->setObjectName(QStringLiteral("credits"));
+    credits->setFont(system_font(9));
+    set_text_colour(credits, QColor(0x88, 0x88, 0x88));
+    row->addWidget(credits);
+    row->addSpacing(12);
+    m_about_button = make_button(QStringLiteral("About…"), "about_button", this);
+    connect(m_about_button, &QPushButton::clicked, this, &ReaderPanel::about_requested);
+    row->addWidget(m_about_button);
+    row->addStretch(1);
+    return row;
+}
+
+void ReaderPanel::show_context_lines()
+{
+    // An exact half goes to the even count.
+    m_context_lines_label->setText(
+        QString::number(int(std::nearbyint(m_context_lines_scale->value()))));
+}
+
+} // namespace zelvo
