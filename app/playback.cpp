@@ -1,7 +1,6 @@
 // The reader state: prepare, play, pause, step, seek, restart and the tick.
 #include "app/rsvp_app.h"
 
-#include "app/flag_guard.h"
 #include "core/pacing.h"
 #include "core/sentences.h"
 #include "ui/dialogs.h"
@@ -9,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -178,7 +178,7 @@ int RSVPApp::_delay_ms() const
 
 void RSVPApp::_configure_progress_scale_range()
 {
-    const FlagGuard suppress(_progress_suppress);
+    const QScopedValueRollback suppress(_progress_suppress, true);
     const qsizetype n = _words.size();
     if (n == 0) {
         progress_scale->set_range(1, 1);

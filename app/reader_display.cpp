@@ -1,7 +1,6 @@
 // The word display and the context panel: what is shown whenever the position changes.
 #include "app/rsvp_app.h"
 
-#include "app/flag_guard.h"
 #include "core/context_span.h"
 #include "core/pivot.h"
 #include "persistence/prefs_store.h"
@@ -12,6 +11,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ void RSVPApp::_show_current_word()
     _index = std::clamp<qsizetype>(_index, 0, _words.size() - 1);
     word_text->show_line(pivot_for_word(_words[_index]));
     {
-        const FlagGuard suppress(_progress_suppress);
+        const QScopedValueRollback suppress(_progress_suppress, true);
         progress_scale->set_value(double(_index + 1));
     }
     _update_progress_label();
