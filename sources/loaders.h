@@ -4,7 +4,7 @@
 // file into plain text for the paste area. None of them touches a widget; each blocks until
 // it is done and reports a failure as a message that can be shown to the user as it stands.
 
-#include "sources/limits.h"
+#include "core/limits.h"
 
 #include <QByteArrayView>
 #include <QString>

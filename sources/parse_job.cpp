@@ -3,7 +3,7 @@
 
 #include "sources/file_bytes.h"
 #include "sources/finish_later.h"
-#include "sources/limits.h"
+#include "core/limits.h"
 #include "sources/pdf_pages.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "sources/file_bytes.h"
 #include "sources/finish_later.h"
-#include "sources/limits.h"
+#include "core/limits.h"
 
 #include <cerrno>
 #include <new>
