@@ -222,12 +222,12 @@ int main(int argc, char *argv[])
             text += line;
         const QString path = write_file(home, QStringLiteral("big.txt"), text);
         text = QByteArray();
-        zelvo::TextFileJob job;
+        zelvo::TextFileJob job(path);
         bool done = false;
-        QObject::connect(&job, &zelvo::TextFileJob::finished,
+        QObject::connect(&job, &zelvo::LoadJob::finished,
                          [&done](const zelvo::LoadResult &) { done = true; });
         start = clock_type::now();
-        job.start(path);
+        job.start();
         const double text_gap = GapMeter().longest_gap_while([&done] { return !done; });
         print("load_event_gap_ms_text_200mb", text_gap);
         print("text_read_ms_200mb", ms_since(start));

@@ -1,7 +1,7 @@
 #include "sources/regular_file.h"
 
-#include "sources/file_bytes.h"
 #include "core/limits.h"
+#include "sources/file_bytes.h"
 
 #include <QFile>
 #include <QLocale>
