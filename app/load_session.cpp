@@ -2,7 +2,6 @@
 // the user's input is held back from it until the load ends or is cancelled.
 #include "app/load_session.h"
 
-#include "app/flag_guard.h"
 #include "app/rsvp_app.h"
 #include "ui/dialogs.h"
 
@@ -11,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <memory>
@@ -27,12 +27,10 @@ QString data_size(qint64 bytes)
 
 } // namespace
 
-LoadSession::LoadSession(RSVPApp &window, Source source)
+LoadSession::LoadSession(RSVPApp &window, Source source, std::unique_ptr<LoadJob> job)
     : QObject(&window), m_window(window), m_cancel(window.cancel_load_button),
-      m_source(std::move(source))
+      m_source(std::move(source)), m_job(std::move(job))
 {
-    parse.set_limits(window._worker_limits);
-    parse.set_worker_count(window._pdf_workers);
     qApp->installEventFilter(this);
     if (m_cancel)
         m_cancel->show();
@@ -56,9 +54,7 @@ void LoadSession::close()
         return;
     m_open = false;
     qApp->removeEventFilter(this);
-    fetch.cancel();
-    parse.cancel();
-    text_file.cancel();
+    m_job->cancel();
     paste_fill.stop();
     if (m_cancel)
         m_cancel->hide();
@@ -117,24 +113,21 @@ bool RSVPApp::_load_running() const
     return _session != nullptr || _loading;
 }
 
-LoadSession &RSVPApp::_begin_load(const QString &start_status, const QString &box_title,
-                                  const QString &failure_status, const char *out_of_memory,
-                                  SourceKind kind, const QString &where)
+void RSVPApp::_start_load(const QString &start_status, const QString &box_title,
+                          const QString &failure_status, const char *out_of_memory, SourceKind kind,
+                          const QString &where, std::unique_ptr<LoadJob> job)
 {
     _show_status_now(start_status);
     _session = new LoadSession(
-        *this, {start_status, box_title, failure_status, out_of_memory, kind, where});
-    return *_session;
-}
-
-void RSVPApp::_run_load_step(const std::function<void()> &step)
-{
+        *this, {start_status, box_title, failure_status, out_of_memory, kind, where},
+        std::move(job));
+    LoadJob &running = _session->job();
+    connect(&running, &LoadJob::progress, this, &RSVPApp::_show_load_progress);
+    connect(&running, &LoadJob::finished, this, &RSVPApp::_load_finished);
     try {
-        step();
+        running.start();
     } catch (const std::bad_alloc &) {
-        if (_session)
-            _load_finished(
-                LoadResult::failure(QString::fromLatin1(_session->source().out_of_memory)));
+        _load_finished(LoadResult::failure(QString::fromLatin1(out_of_memory)));
     }
 }
 
@@ -148,23 +141,17 @@ void RSVPApp::_end_load()
     _session = nullptr;
 }
 
-void RSVPApp::_show_load_bytes(qint64 done, qint64 total)
+void RSVPApp::_show_load_progress(qint64 done, qint64 total, ProgressUnit unit)
 {
     if (!_session)
         return;
     const QString &start = _session->source().start_status;
-    _set_status(total > 0
-                    ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
-                    : QStringLiteral("%1 %2").arg(start, data_size(done)));
-}
-
-void RSVPApp::_show_load_pages(int done, int total)
-{
-    if (_session)
-        _set_status(QStringLiteral("%1 page %2 of %3")
-                        .arg(_session->source().start_status)
-                        .arg(done)
-                        .arg(total));
+    if (unit == ProgressUnit::pages)
+        _set_status(QStringLiteral("%1 page %2 of %3").arg(start).arg(done).arg(total));
+    else
+        _set_status(
+            total > 0 ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
+                      : QStringLiteral("%1 %2").arg(start, data_size(done)));
 }
 
 void RSVPApp::_load_finished(const LoadResult &result)
@@ -177,7 +164,7 @@ void RSVPApp::_load_finished(const LoadResult &result)
     if (!loaded) {
         _end_load();
         // While the box is open the status reads as when the load began.
-        const FlagGuard showing(_loading);
+        const QScopedValueRollback showing(_loading, true);
         _set_status(source.start_status);
         _dialogs->error(this, source.box_title, error);
         _set_status(source.failure_status);
@@ -196,7 +183,9 @@ void RSVPApp::_load_finished(const LoadResult &result)
         _loading = true;
         _prepare_document(std::move(taken->doc_fp), std::move(taken->words));
         QTimer::singleShot(0, this, [this, source] {
-            const FlagGuard remembering(_loading);
+            // On since the text went in, off once this turn ends, however it ends.
+            _loading = false;
+            const QScopedValueRollback remembering(_loading, true);
             _remember_source(source.kind, source.where);
         });
     });

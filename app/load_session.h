@@ -1,19 +1,19 @@
 #pragma once
 
-// One load of outside text while it runs: the fetch, parse or read behind it, and the guard
-// that keeps everything the user does away from the window until it ends, but Esc and the
-// "Cancel" button, which end it.
+// One load of outside text while it runs: the job behind it, and the guard that keeps
+// everything the user does away from the window until it ends, but Esc and the "Cancel"
+// button, which end it.
 
 #include "persistence/reading_places.h"
-#include "sources/async_fetch.h"
-#include "sources/parse_job.h"
-#include "sources/text_file_job.h"
+#include "sources/load_job.h"
 #include "ui/paste_fill.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+
+#include <memory>
 
 namespace zelvo {
 
@@ -36,10 +36,14 @@ public:
         QString where;
     };
 
-    LoadSession(RSVPApp &window, Source source);
+    /// Holds the window's input back and shows "Cancel" until close(); the job is started by
+    /// whoever listens to it.
+    LoadSession(RSVPApp &window, Source source, std::unique_ptr<LoadJob> job);
     ~LoadSession() override;
 
     const Source &source() const { return m_source; }
+    LoadJob &job() { return *m_job; }
+    const LoadJob &job() const { return *m_job; }
 
     /// Stops whatever still runs and gives the window back to the user.
     void close();
@@ -48,9 +52,6 @@ public:
     void hand_over();
     bool handing_over() const { return m_handing_over; }
 
-    AsyncFetch fetch;
-    ParseJob parse;
-    TextFileJob text_file;
     PasteAreaFill paste_fill;
 
 protected:
@@ -63,6 +64,7 @@ private:
     /// The window's "Cancel" button, which may go before this session when the window closes.
     QPointer<QPushButton> m_cancel;
     Source m_source;
+    std::unique_ptr<LoadJob> m_job;
     bool m_open = true;
     bool m_handing_over = false;
 };

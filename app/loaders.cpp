@@ -3,11 +3,11 @@
 // was. They run on the event loop (load_session.cpp): the window stays alive meanwhile.
 #include "app/rsvp_app.h"
 
-#include "app/flag_guard.h"
-#include "app/load_session.h"
-#include "sources/fetch_setup.h"
 #include "sources/loaders.h"
 #include "sources/open_source.h"
+#include "sources/parse_job.h"
+#include "sources/text_file_job.h"
+#include "sources/url_job.h"
 #include "ui/dialogs.h"
 #include "ui/paste_view.h"
 
@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -44,7 +46,7 @@ void RSVPApp::_replace_paste_text(const QString &text)
 {
     const QString view = paste_area_view(text);
     {
-        const FlagGuard writing(_writing_paste_text);
+        const QScopedValueRollback writing(_writing_paste_text, true);
         text_in->setPlainText(view);
     }
     _loaded_text = text;
@@ -85,27 +87,12 @@ void RSVPApp::_load_url()
                               QStringLiteral("Enter a URL first."));
         return;
     }
-    LoadSession &load = _begin_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
-                                    QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE,
-                                    SourceKind::url, url);
-    connect(&load.fetch, &AsyncFetch::progress, this, &RSVPApp::_show_load_bytes);
-    connect(&load.fetch, &AsyncFetch::finished, this, [this, url](const FetchResult &fetched) {
-        if (!fetched.ok() || !_session)
-            return _load_finished(LoadResult::failure(fetched.error));
-        // The body is parsed in a child process, as a PDF file is.
-        _run_load_step([&] {
-            _session->parse.start_body(body_is_pdf(fetched.content_type.constData(), url)
-                                           ? ParseKind::pdf
-                                           : ParseKind::html,
-                                       fetched.body);
-        });
-    });
-    connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
-    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_load_finished);
-    _run_load_step([&] {
-        if (const QString refused = load.fetch.start(url); !refused.isEmpty())
-            _load_finished(LoadResult::failure(refused));
-    });
+    auto job = std::make_unique<UrlJob>(url);
+    job->set_limits(_worker_limits);
+    job->set_worker_count(_pdf_workers);
+    _start_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
+                QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE, SourceKind::url,
+                url, std::move(job));
 }
 
 void RSVPApp::_load_pdf()
@@ -123,12 +110,13 @@ void RSVPApp::_load_pdf_path(const QString &path)
 {
     if (_load_running())
         return;
-    LoadSession &load = _begin_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
-                                    QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE,
-                                    SourceKind::pdf, path);
-    connect(&load.parse, &ParseJob::progress, this, &RSVPApp::_show_load_pages);
-    connect(&load.parse, &ParseJob::finished, this, &RSVPApp::_load_finished);
-    _run_load_step([&] { load.parse.start_pdf_file(path); });
+    auto job = std::make_unique<ParseJob>();
+    job->set_pdf_file(path);
+    job->set_limits(_worker_limits);
+    job->set_worker_count(_pdf_workers);
+    _start_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
+                QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE, SourceKind::pdf,
+                path, std::move(job));
 }
 
 void RSVPApp::_load_text_file()
@@ -147,13 +135,9 @@ void RSVPApp::_load_text_path(const QString &path)
 {
     if (_load_running())
         return;
-    LoadSession &load =
-        _begin_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
-                    QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE,
-                    SourceKind::text, path);
-    connect(&load.text_file, &TextFileJob::progress, this, &RSVPApp::_show_load_bytes);
-    connect(&load.text_file, &TextFileJob::finished, this, &RSVPApp::_load_finished);
-    _run_load_step([&] { load.text_file.start(path); });
+    _start_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
+                QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE,
+                SourceKind::text, path, std::make_unique<TextFileJob>(path));
 }
 
 void RSVPApp::_open_file()

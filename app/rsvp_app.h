@@ -42,6 +42,7 @@ namespace zelvo {
 class BookmarksBox;
 class CentringFrame;
 class ContextView;
+class LoadJob;
 class LoadSession;
 class DisclosureLabel;
 class Dialogs;
@@ -366,17 +367,14 @@ protected:
 private:
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
-    /// Shows the start status at once and starts holding the user's input back; out_of_memory
-    /// is the loader's message for running out of memory.
-    LoadSession &_begin_load(const QString &start_status, const QString &box_title,
-                             const QString &failure_status, const char *out_of_memory,
-                             SourceKind kind, const QString &where);
+    /// Shows the start status at once, starts holding the user's input back and starts job,
+    /// whose progress and result the window then shows; out_of_memory is the loader's message
+    /// for running out of memory.
+    void _start_load(const QString &start_status, const QString &box_title,
+                     const QString &failure_status, const char *out_of_memory, SourceKind kind,
+                     const QString &where, std::unique_ptr<LoadJob> job);
     void _end_load();
-    /// Runs one step of the running load; running out of memory in it ends the load with the
-    /// loader's message.
-    void _run_load_step(const std::function<void()> &step);
-    void _show_load_bytes(qint64 done, qint64 total);
-    void _show_load_pages(int done, int total);
+    void _show_load_progress(qint64 done, qint64 total, ProgressUnit unit);
     /// Ends the running load with its result: the success path (the paste area filled over a
     /// few turns of the event loop, then Prepare) or the error box and failure status.
     void _load_finished(const LoadResult &result);

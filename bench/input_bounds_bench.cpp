@@ -4,10 +4,11 @@
 // lines and asserts nothing. Each figure is measured in a child process of its own, so that
 // each peak is that figure's alone.
 #include "app/rsvp_app.h"
-#include "sources/loaders.h"
+#include "sources/url_job.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -186,8 +188,22 @@ int main()
         const QString url = QStringLiteral("http://127.0.0.1:%1/endless").arg(server.port());
         server.serve_once();
         const double mb = child_peak_rss_mb([&] {
-            const LoadResult result = load_url(url);
-            return !result.ok() && result.error.contains(QStringLiteral("larger than")) ? 0 : 1;
+            // The fetch as the window runs it, on the event loop of the child.
+            int argc = 1;
+            char name[] = "input_bounds_bench";
+            char *argv[] = {name, nullptr};
+            QCoreApplication application(argc, argv);
+            UrlJob job(url);
+            std::optional<LoadResult> result;
+            QObject::connect(&job, &LoadJob::finished, [&result](const LoadResult &r) {
+                result = r;
+                QCoreApplication::quit();
+            });
+            job.start();
+            QCoreApplication::exec();
+            return result && !result->ok() && result->error.contains(QStringLiteral("larger than"))
+                       ? 0
+                       : 1;
         });
         std::printf("endless_body_peak_rss_mb: %.0f\n", mb);
         std::fflush(stdout);

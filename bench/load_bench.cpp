@@ -7,6 +7,8 @@
 // on the status line. pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window
 // (until Prepare has reported) against `pdftotext` on the same file, in the same run.
 #include "app/rsvp_app.h"
+#include "sources/file_bytes.h"
+#include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
 #include "tests/support/test_server.h"
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -183,9 +186,12 @@ int main(int argc, char *argv[])
         print("pdftotext_ms_1000_pages", tool_ms);
         print("pdf_load_ratio_vs_pdftotext", pdf_ms / tool_ms, 2);
         print("pdf_read_ratio_vs_pdftotext", handed_over_ms / tool_ms, 2);
-        // The same reader in this process, on one core, for reference.
+        // The same reading in this process, on one core, for reference: the file's bytes and
+        // the text a child makes of them.
         start = clock_type::now();
-        (void)zelvo::load_pdf(pdf);
+        QString error;
+        if (const std::optional<QByteArray> bytes = zelvo::read_file_bytes(pdf, error))
+            (void)zelvo::pdf_to_text(*bytes);
         print("pdf_in_process_ms_1000_pages", ms_since(start));
     }
 
@@ -222,12 +228,12 @@ int main(int argc, char *argv[])
             text += line;
         const QString path = write_file(home, QStringLiteral("big.txt"), text);
         text = QByteArray();
-        zelvo::TextFileJob job;
+        zelvo::TextFileJob job(path);
         bool done = false;
-        QObject::connect(&job, &zelvo::TextFileJob::finished,
+        QObject::connect(&job, &zelvo::LoadJob::finished,
                          [&done](const zelvo::LoadResult &) { done = true; });
         start = clock_type::now();
-        job.start(path);
+        job.start();
         const double text_gap = GapMeter().longest_gap_while([&done] { return !done; });
         print("load_event_gap_ms_text_200mb", text_gap);
         print("text_read_ms_200mb", ms_since(start));

@@ -1,6 +1,8 @@
-// The text sources: load_pdf on a 300-page PDF made here, against poppler's own pdftotext on
-// the same file in the same run, and the HTML extraction of a 5 MB page.
+// The text sources: a 300-page PDF made here, read from its file and turned into text as a
+// parser child does it, against poppler's own pdftotext on the same file in the same run, and
+// the HTML extraction of a 5 MB page.
 #include "bench_timing.h"
+#include "sources/file_bytes.h"
 #include "sources/loaders.h"
 #include "tools/make_test_pdf.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,7 +104,9 @@ int main()
 
     qsizetype pdf_chars = 0;
     const double pdf_ms = bench::median_ms(RUNS, [&] {
-        const LoadResult r = load_pdf(pdf_path);
+        QString error;
+        const std::optional<QByteArray> bytes = read_file_bytes(pdf_path, error);
+        const LoadResult r = bytes ? pdf_to_text(*bytes) : LoadResult::failure(error);
         pdf_chars = r.ok() ? r.text->size() : -1;
     });
 

@@ -1,6 +1,6 @@
 #include "persistence/atomic_file.h"
 
-#include "sources/limits.h"
+#include "core/limits.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,5 @@
 #include "sources/async_fetch.h"
 
-#include "sources/finish_later.h"
-
 #include <QSocketNotifier>
 
 #include <curl/curl.h>
@@ -22,7 +20,6 @@ AsyncFetch::~AsyncFetch()
 QString AsyncFetch::start(const QString &url, std::chrono::milliseconds timeout)
 {
     release();
-    ++m_serial;
     const CheckedUrl checked = check_url(url.trimmed());
     if (!checked.error.isEmpty())
         return checked.error;
@@ -54,7 +51,6 @@ QString AsyncFetch::start(const QString &url, std::chrono::milliseconds timeout)
 
 void AsyncFetch::cancel()
 {
-    ++m_serial;
     release();
 }
 
@@ -165,7 +161,7 @@ void AsyncFetch::check_done()
         }
         m_body = FetchBody();
         release();
-        finish_later(this, m_serial, std::move(result));
+        Q_EMIT done(result);
         return;
     }
 }

@@ -2,7 +2,8 @@
 
 // A web fetch that runs on the Qt event loop: libcurl's multi interface is driven by one socket
 // notifier per socket and one timer, so the thread that started it stays free between pieces
-// of the answer. It reports progress and can be cancelled at any moment.
+// of the answer. It reports progress and can be cancelled at any moment. It is the first half
+// of a UrlJob, which turns the body into text and hands the result over.
 
 #include "sources/fetch_setup.h"
 #include "sources/loaders.h"
@@ -40,12 +41,12 @@ public:
     AsyncFetch(const AsyncFetch &) = delete;
     AsyncFetch &operator=(const AsyncFetch &) = delete;
 
-    /// Starts fetching url (stripped of white space) with the same rules as load_url. An
-    /// address that may not be fetched is refused at once with its message, and nothing is
-    /// sent; else the empty text, and finished() follows later, never from inside start().
+    /// Starts fetching url (stripped of white space) as UrlJob describes. An address that may
+    /// not be fetched is refused at once with its message, and nothing is sent; else the empty
+    /// text, and done() follows later, never from inside start().
     QString start(const QString &url, std::chrono::milliseconds timeout = URL_TIMEOUT);
 
-    /// Ends the fetch at once; finished() is not emitted.
+    /// Ends the fetch at once; done() is not emitted.
     void cancel();
 
     bool running() const noexcept { return m_easy != nullptr; }
@@ -53,7 +54,8 @@ public:
 Q_SIGNALS:
     /// Bytes of the body received so far, and the whole length when the server said it, else -1.
     void progress(qint64 received, qint64 total);
-    void finished(const zelvo::FetchResult &result);
+    /// The transfer is over and its handles are released: the receiver may start anew.
+    void done(const zelvo::FetchResult &result);
 
 private:
     static int on_socket(CURL *easy, int socket, int what, void *self, void *);
@@ -75,8 +77,6 @@ private:
     };
     void drop(Watch &watch);
     std::map<int, Watch> m_sockets;
-    /// Counts starts and cancels, so that a result handed over late is known as stale.
-    quint64 m_serial = 0;
     FetchBody m_body;
     qint64 m_reported = -1;
     char m_detail[256] = {};

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the blocking and the event-driven fetch share: the check of the address, the options of
-// the transfer and the choice of reader for the body, so that both behave alike.
+// The rules of a fetch apart from its driving: the check of the address, the options of the
+// transfer, what its end means and the choice of reader for the body.
 
 #include <QByteArray>
 #include <QString>

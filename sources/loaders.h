@@ -1,10 +1,11 @@
 #pragma once
 
-// The text sources: free functions without state that turn a web address, a PDF or a text
-// file into plain text for the paste area. None of them touches a widget; each blocks until
-// it is done and reports a failure as a message that can be shown to the user as it stands.
+// What the loads of outside text share: their result, their messages, and the free functions
+// without state that turn the bytes of a web page, a PDF or a text file into plain text for the
+// paste area. None of them touches a widget; a failure is a message that can be shown to the
+// user as it stands. The loads themselves are jobs (load_job.h).
 
-#include "sources/limits.h"
+#include "core/limits.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -36,7 +37,7 @@ inline constexpr char PDF_OUT_OF_MEMORY_MESSAGE[] = "There is not enough memory 
 inline constexpr char TEXT_OUT_OF_MEMORY_MESSAGE[] =
     "There is not enough memory to read this text file.";
 
-/// What a loader gives: the text, or else a readable message that says why there is none.
+/// What a load gives: the text, or else a readable message that says why there is none.
 struct LoadResult
 {
     std::optional<QString> text;
@@ -48,15 +49,6 @@ struct LoadResult
     static LoadResult failure(QString message) { return {std::nullopt, std::move(message)}; }
 };
 
-/// Fetches a web page or an online PDF and gives its plain text. The address is stripped of
-/// white space and must be an http or https URL with a host, else nothing is sent. Only http
-/// and https are ever fetched, redirects included; the server's certificate is verified, and
-/// an error status (4xx, 5xx) is a failure with libcurl's description of it. The body is read
-/// as a PDF when the Content-Type contains "pdf" or the address (as given) ends in ".pdf",
-/// both without regard to case, and as HTML otherwise. A body of more than MAX_INPUT_BYTES, as
-/// it arrives or once decompressed, is a failure; the fetch stops as soon as it goes beyond.
-LoadResult load_url(const QString &url, std::chrono::milliseconds timeout = URL_TIMEOUT);
-
 /// The readable text of an HTML document given as its raw bytes. The encoding that the page
 /// declares (a byte-order mark, or a meta charset in its first 64 KiB) is used; a page that
 /// declares none is UTF-8 when its bytes are, and otherwise left to the parser. Every text piece
@@ -64,22 +56,11 @@ LoadResult load_url(const QString &url, std::chrono::milliseconds timeout = URL_
 /// empty ones dropped, joined by line feeds.
 LoadResult html_to_text(QByteArrayView html);
 
-/// The text of the PDF file at path: the pages' texts in order, joined by two line feeds; a
-/// document without pages gives the empty text. Fails with the system's message when the file
-/// cannot be read, without reading when it is no regular file or larger than MAX_INPUT_BYTES,
-/// and with a readable message when it is no PDF, is damaged beyond repair, is encrypted with
-/// a password or its text grows beyond MAX_INPUT_BYTES UTF-16 units.
-LoadResult load_pdf(const QString &path);
-
-/// The same as load_pdf for a PDF document held in memory; nothing is written to disk.
+/// The text of a PDF document held in memory: the pages' texts in order, joined by two line
+/// feeds; a document without pages gives the empty text. Fails with a readable message when it
+/// is no PDF, is damaged beyond repair, is encrypted with a password or its text grows beyond
+/// MAX_INPUT_BYTES UTF-16 units. Nothing is written to disk.
 LoadResult pdf_to_text(QByteArrayView pdf);
-
-/// The text of a text file: its bytes decoded as by decode_text_file. Fails when the file
-/// system does (missing file, a folder, denied access, a read error), with the operating
-/// system's message and the path, and without reading when the path is no regular file (a
-/// named pipe, a device) or the file is larger than MAX_INPUT_BYTES. Running out of memory
-/// fails with TEXT_OUT_OF_MEMORY_MESSAGE.
-LoadResult read_text_file(const QString &path);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned

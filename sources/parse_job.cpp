@@ -1,9 +1,9 @@
 #include "sources/parse_job.h"
 #include "core/address_sanitizer.h"
 
+#include "core/limits.h"
 #include "sources/file_bytes.h"
-#include "sources/finish_later.h"
-#include "sources/limits.h"
+#include "sources/parse_protocol.h"
 #include "sources/pdf_pages.h"
 
 #include <QCoreApplication>
@@ -27,11 +27,7 @@
 namespace zelvo {
 namespace {
 
-// The child's answer on its standard output is a run of records: a type byte, the payload's
-// length (four bytes, little-endian) and the payload.
-//   'N' page count (four bytes)    'P' page number (four bytes) and its text in UTF-8
-//   'T' a whole text in UTF-8      'E' a failure message in UTF-8
-//   'M' out of memory              'D' all done
+// The child's answer on its standard output is a run of records (parse_protocol.h).
 constexpr int EXIT_CPU_LIMIT = 86;
 
 /// A PDF smaller than this is read by one child: starting more costs more than it saves.
@@ -60,34 +56,10 @@ void write_all(const char *data, std::size_t size)
     }
 }
 
-void put_u32(char *out, std::uint32_t value)
+void record(RecordType type, const QByteArray &payload = {})
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((value >> (8 * i)) & 0xFF);
-}
-
-std::uint32_t get_u32(const char *in)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= std::uint32_t(static_cast<unsigned char>(in[i])) << (8 * i);
-    return value;
-}
-
-void record(char type, const QByteArray &payload = {})
-{
-    char head[5];
-    head[0] = type;
-    put_u32(head + 1, std::uint32_t(payload.size()));
-    write_all(head, sizeof head);
-    write_all(payload.constData(), std::size_t(payload.size()));
-}
-
-QByteArray number(int value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    put_u32(bytes.data(), std::uint32_t(value));
-    return bytes;
+    const QByteArray bytes = record_bytes(type, payload);
+    write_all(bytes.constData(), std::size_t(bytes.size()));
 }
 
 /// The address space the process holds now, or 0 where the system does not say.
@@ -139,37 +111,44 @@ int work(const char *kind, const char *path, int slice, int slices)
     QString error;
     const std::optional<QByteArray> bytes = read_input(path, error);
     if (!bytes) {
-        record('E', error.toUtf8());
+        record(RecordType::failure, error.toUtf8());
         return 0;
     }
     if (std::strcmp(kind, "html") == 0) {
         const LoadResult result = html_to_text(*bytes);
-        record(result.ok() ? 'T' : 'E', (result.ok() ? *result.text : result.error).toUtf8());
-        record('D');
+        record(result.ok() ? RecordType::text : RecordType::failure,
+               (result.ok() ? *result.text : result.error).toUtf8());
+        record(RecordType::done);
         return 0;
     }
     try {
         const std::unique_ptr<PdfPages> doc = PdfPages::open(*bytes, error);
         if (!doc) {
-            record('E', error.toUtf8());
+            record(RecordType::failure, error.toUtf8());
             return 0;
         }
         const int pages = doc->count();
-        record('N', number(pages));
+        record(RecordType::page_count, number_bytes(std::uint32_t(pages)));
         const int first = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
         for (int i = first; i < end; ++i)
-            record('P', number(i) + doc->text(i).toUtf8());
+            record(RecordType::page, number_bytes(std::uint32_t(i)) + doc->text(i).toUtf8());
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
-        record('E', QStringLiteral("The PDF document could not be read: %1")
-                        .arg(QString::fromUtf8(e.what()))
-                        .toUtf8());
+        record(RecordType::failure, QStringLiteral("The PDF document could not be read: %1")
+                                        .arg(QString::fromUtf8(e.what()))
+                                        .toUtf8());
         return 0;
     }
-    record('D');
+    record(RecordType::done);
     return 0;
+}
+
+QString stopped_message(ParseKind kind)
+{
+    return QStringLiteral("The %1 could not be read: its reader stopped unexpectedly.")
+        .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"));
 }
 
 QString memory_message(ParseKind kind, qint64 bytes)
@@ -197,7 +176,7 @@ std::optional<int> run_parse_worker_if_asked(int argc, char *argv[])
     try {
         return work(argv[2], argv[3], slice, slices);
     } catch (const std::bad_alloc &) {
-        record('M');
+        record(RecordType::out_of_memory);
         return 0;
     }
 }
@@ -217,35 +196,41 @@ void set_parse_worker_program(const QString &program)
 struct ParseJob::Worker
 {
     QProcess *process = nullptr;
-    QByteArray output;
+    RecordReader output;
     QByteArray errors; ///< the end of what the child wrote to its standard error
     QString failure;
     bool out_of_memory = false;
     bool done = false;
 };
 
-ParseJob::ParseJob(QObject *parent) : QObject(parent) {}
+ParseJob::ParseJob(QObject *parent) : LoadJob(parent) {}
 
 ParseJob::~ParseJob()
 {
-    stop_all();
+    stop();
 }
 
-void ParseJob::start_pdf_file(const QString &path)
+void ParseJob::set_pdf_file(const QString &path)
 {
-    launch(ParseKind::pdf, path, nullptr, QFile(path).size());
+    m_kind = ParseKind::pdf;
+    m_path = path;
+    m_body = QByteArray();
+    m_from_body = false;
 }
 
-void ParseJob::start_body(ParseKind kind, const QByteArray &body)
+void ParseJob::set_body(ParseKind kind, const QByteArray &body)
 {
-    launch(kind, QStringLiteral("-"), &body, body.size());
-}
-
-void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *body, qint64 size)
-{
-    stop_all();
-    ++m_serial;
     m_kind = kind;
+    m_path = QStringLiteral("-");
+    m_body = body;
+    m_from_body = true;
+}
+
+void ParseJob::begin()
+{
+    const ParseKind kind = m_kind;
+    const bool from_body = m_from_body;
+    const qint64 size = from_body ? m_body.size() : QFile(m_path).size();
     m_page_total = -1;
     m_pages_done = 0;
     m_text_units = 0;
@@ -263,10 +248,10 @@ void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *bod
         w.process->setProgram(parse_worker_program());
         w.process->setArguments(
             {QString::fromLatin1(PARSE_WORKER_SWITCH),
-             kind == ParseKind::pdf ? QStringLiteral("pdf") : QStringLiteral("html"), path,
+             kind == ParseKind::pdf ? QStringLiteral("pdf") : QStringLiteral("html"), m_path,
              QString::number(slice), QString::number(count), QString::number(m_limits.memory_bytes),
              QString::number(m_limits.cpu_seconds)});
-        if (!body)
+        if (!from_body)
             w.process->setStandardInputFile(QProcess::nullDevice());
         connect(w.process, &QProcess::readyReadStandardOutput, this, [this, &w] { on_output(w); });
         connect(w.process, &QProcess::readyReadStandardError, this,
@@ -278,13 +263,13 @@ void ParseJob::launch(ParseKind kind, const QString &path, const QByteArray *bod
         });
         m_workers.push_back(std::move(worker));
     }
-    const quint64 serial = m_serial;
-    for (std::size_t i = 0; i < m_workers.size() && serial == m_serial; ++i) {
+    const quint64 at = serial();
+    for (std::size_t i = 0; i < m_workers.size() && at == serial(); ++i) {
         QProcess *process = m_workers[i]->process;
         process->start(QIODevice::ReadWrite);
-        if (body && serial == m_serial) {
+        if (from_body && at == serial()) {
             // Written as the pipe takes it, from the event loop; nothing goes to disk.
-            process->write(*body);
+            process->write(m_body);
             process->closeWriteChannel();
         }
     }
@@ -307,60 +292,54 @@ void ParseJob::on_output(Worker &worker)
 
 void ParseJob::take_output(Worker &worker)
 {
-    const quint64 serial = m_serial;
+    const quint64 at = serial();
     const int pages_before = m_pages_done;
-    worker.output += worker.process->readAllStandardOutput();
-    qsizetype at = 0;
-    while (serial == m_serial && worker.output.size() - at >= 5) {
-        const char type = worker.output[at];
-        const qsizetype length = qsizetype(get_u32(worker.output.constData() + at + 1));
-        if (worker.output.size() - at - 5 < length)
+    worker.output.append(worker.process->readAllStandardOutput());
+    while (at == serial()) {
+        const std::optional<Record> record = worker.output.next();
+        if (!record)
             break;
-        const QByteArray payload = worker.output.mid(at + 5, length);
-        at += 5 + length;
-        switch (type) {
-        case 'N':
-            if (m_page_total < 0 && payload.size() == 4) {
-                m_page_total = int(get_u32(payload.constData()));
+        switch (record->type) {
+        case RecordType::page_count:
+            if (m_page_total < 0) {
+                m_page_total = int(record_number(*record));
                 m_pages.assign(std::size_t(m_page_total), std::nullopt);
-                Q_EMIT progress(0, m_page_total);
+                Q_EMIT progress(0, m_page_total, ProgressUnit::pages);
             }
             break;
-        case 'P':
-            if (payload.size() >= 4) {
-                const std::size_t page = get_u32(payload.constData());
-                if (page < m_pages.size() && !m_pages[page]) {
-                    m_pages[page] = QString::fromUtf8(payload.mid(4));
-                    ++m_pages_done;
-                    // Compressed page contents can hold far more text than the file has bytes.
-                    m_text_units += m_pages[page]->size() + 2;
-                    if (m_text_units > MAX_INPUT_BYTES + 2)
-                        return fail(pdf_text_too_long_message());
-                }
+        case RecordType::page:
+            if (const std::size_t page = record_number(*record);
+                page < m_pages.size() && !m_pages[page]) {
+                m_pages[page] = QString::fromUtf8(QByteArrayView(record->payload).sliced(4));
+                ++m_pages_done;
+                // Compressed page contents can hold far more text than the file has bytes.
+                m_text_units += m_pages[page]->size() + 2;
+                if (m_text_units > MAX_INPUT_BYTES + 2)
+                    return fail(pdf_text_too_long_message());
             }
             break;
-        case 'T':
-            m_text = QString::fromUtf8(payload);
+        case RecordType::text:
+            m_text = QString::fromUtf8(record->payload);
             break;
-        case 'E':
-            worker.failure = QString::fromUtf8(payload);
+        case RecordType::failure:
+            worker.failure = QString::fromUtf8(record->payload);
             break;
-        case 'M':
+        case RecordType::out_of_memory:
             worker.out_of_memory = true;
             break;
-        case 'D':
+        case RecordType::done:
             worker.done = true;
-            break;
-        default:
             break;
         }
     }
-    if (serial != m_serial)
+    if (at != serial())
         return;
-    worker.output.remove(0, at);
+    // A child that sends what no child of ours sends is not listened to any further.
+    if (worker.output.refused())
+        return fail(stopped_message(m_kind));
     // Once for all the pages that came together.
     if (m_pages_done > pages_before)
-        Q_EMIT progress(m_pages_done, m_page_total);
+        Q_EMIT progress(m_pages_done, m_page_total, ProgressUnit::pages);
 }
 
 void ParseJob::on_exit(Worker &worker)
@@ -374,9 +353,9 @@ void ParseJob::on_exit(Worker &worker)
 
 void ParseJob::take_exit(Worker &worker)
 {
-    const quint64 serial = m_serial;
+    const quint64 at = serial();
     take_output(worker);
-    if (serial != m_serial)
+    if (at != serial())
         return;
     worker.errors += worker.process->readAllStandardError();
     const QString noun = m_kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page");
@@ -391,51 +370,36 @@ void ParseJob::take_exit(Worker &worker)
                                    "seconds of processor time.")
                         .arg(noun)
                         .arg(m_limits.cpu_seconds));
-    if (!worker.done)
-        return fail(
-            QStringLiteral("The %1 could not be read: its reader stopped unexpectedly.").arg(noun));
+    if (!worker.done || !worker.output.finish())
+        return fail(stopped_message(m_kind));
     for (const auto &w : m_workers)
         if (!w->done)
             return;
     if (m_kind == ParseKind::html) {
         if (m_text)
-            return done(LoadResult::success(*m_text));
-        return fail(QStringLiteral("The page could not be read: its reader stopped unexpectedly."));
+            return finish(LoadResult::success(*m_text));
+        return fail(stopped_message(m_kind));
     }
     QString text;
     text.reserve(m_text_units);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (!m_pages[i])
-            return fail(
-                QStringLiteral("The PDF could not be read: its reader stopped unexpectedly."));
+            return fail(stopped_message(m_kind));
         if (i > 0)
             text += QStringLiteral("\n\n");
         text += *m_pages[i];
     }
     if (text.size() > MAX_INPUT_BYTES)
         return fail(pdf_text_too_long_message());
-    done(LoadResult::success(std::move(text)));
+    finish(LoadResult::success(std::move(text)));
 }
 
 void ParseJob::fail(const QString &message)
 {
-    done(LoadResult::failure(message));
+    finish(LoadResult::failure(message));
 }
 
-void ParseJob::done(LoadResult result)
-{
-    stop_all();
-    ++m_serial;
-    finish_later(this, m_serial, std::move(result));
-}
-
-void ParseJob::cancel()
-{
-    ++m_serial;
-    stop_all();
-}
-
-void ParseJob::stop_all()
+void ParseJob::stop()
 {
     for (auto &w : m_workers) {
         disconnect(w->process, nullptr, this, nullptr);

@@ -4,7 +4,7 @@
 // processor-time limit, so that a document that hangs, swells or crashes its parser costs a
 // message and never the window. A PDF's pages are shared out over several children at once.
 
-#include "sources/loaders.h"
+#include "sources/load_job.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,9 +41,9 @@ void set_parse_worker_program(const QString &program);
 
 enum class ParseKind { pdf, html };
 
-/// One parse, in one or more children. Results and failures arrive through finished(), always
-/// from the event loop.
-class ParseJob : public QObject
+/// One parse, in one or more children. Progress counts pages read of the document's pages (a
+/// PDF only).
+class ParseJob : public LoadJob
 {
     Q_OBJECT
 public:
@@ -54,44 +54,45 @@ public:
     /// How many children share a PDF's pages; 0: one per processor core for a large document.
     void set_worker_count(int count) { m_worker_count = count; }
 
-    /// The text of the PDF file at path, as load_pdf gives it.
-    void start_pdf_file(const QString &path);
-    /// The text of a fetched body, as pdf_to_text or html_to_text gives it.
-    void start_body(ParseKind kind, const QByteArray &body);
+    /// What start() reads: the PDF file at path. Its text is the pages' texts in order, joined
+    /// by two line feeds; a document without pages gives the empty text. Fails with the
+    /// system's message when the file cannot be read, without reading when it is no regular
+    /// file or larger than MAX_INPUT_BYTES, and with a readable message when it is no PDF, is
+    /// damaged beyond repair, is encrypted with a password or its text grows beyond
+    /// MAX_INPUT_BYTES UTF-16 units.
+    void set_pdf_file(const QString &path);
+    /// What start() reads: a fetched body, as pdf_to_text or html_to_text reads it.
+    void set_body(ParseKind kind, const QByteArray &body);
 
-    /// Ends every child at once; finished() is not emitted.
-    void cancel();
-    bool running() const noexcept { return !m_workers.empty(); }
-    /// The children's process ids, while they run.
-    QList<qint64> worker_pids() const;
+    bool running() const override { return !m_workers.empty(); }
+    QList<qint64> worker_pids() const override;
 
-Q_SIGNALS:
-    /// Pages read so far of the document's pages (a PDF only).
-    void progress(int pages_done, int pages_total);
-    void finished(const zelvo::LoadResult &result);
+protected:
+    void begin() override;
+    void stop() override;
 
 private:
     struct Worker;
-    void launch(ParseKind kind, const QString &path, const QByteArray *body, qint64 size);
     void on_output(Worker &worker);
     void take_output(Worker &worker);
     void on_exit(Worker &worker);
     void take_exit(Worker &worker);
     QString out_of_memory_message() const;
     void fail(const QString &message);
-    void done(LoadResult result);
-    void stop_all();
 
     WorkerLimits m_limits;
     int m_worker_count = 0;
     ParseKind m_kind = ParseKind::pdf;
+    /// The file to read, or "-" for m_body, which the children read from their input.
+    QString m_path;
+    QByteArray m_body;
+    bool m_from_body = false;
     std::vector<std::unique_ptr<Worker>> m_workers;
     int m_page_total = -1;
     int m_pages_done = 0;
     qint64 m_text_units = 0;
     std::vector<std::optional<QString>> m_pages;
     std::optional<QString> m_text;
-    quint64 m_serial = 0;
 };
 
 } // namespace zelvo

@@ -1,4 +1,3 @@
-#include "sources/file_bytes.h"
 #include "sources/loaders.h"
 #include "sources/pdf_pages.h"
 
@@ -164,22 +163,6 @@ LoadResult pdf_to_text(QByteArrayView pdf)
         return LoadResult::failure(QStringLiteral("The PDF document could not be read: %1")
                                        .arg(QString::fromUtf8(e.what())));
     }
-}
-
-LoadResult load_pdf(const QString &path)
-{
-    // The file is read whole with the system's calls, so that a missing file, a folder or
-    // denied access is reported in the system's words; poppler then reads from memory.
-    QString error;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = read_file_bytes(path, error);
-    } catch (const std::bad_alloc &) {
-        return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));
-    }
-    if (!bytes)
-        return LoadResult::failure(error);
-    return pdf_to_text(*bytes);
 }
 
 } // namespace zelvo

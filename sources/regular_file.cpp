@@ -1,7 +1,7 @@
 #include "sources/regular_file.h"
 
+#include "core/limits.h"
 #include "sources/file_bytes.h"
-#include "sources/limits.h"
 
 #include <QFile>
 #include <QLocale>

@@ -65,17 +65,4 @@ QString decode_text_file(QByteArrayView bytes)
     return text;
 }
 
-LoadResult read_text_file(const QString &path)
-{
-    try {
-        QString error;
-        const std::optional<QByteArray> bytes = read_file_bytes(path, error);
-        if (!bytes)
-            return LoadResult::failure(error);
-        return LoadResult::success(decode_text_file(*bytes));
-    } catch (const std::bad_alloc &) {
-        return LoadResult::failure(QString::fromLatin1(TEXT_OUT_OF_MEMORY_MESSAGE));
-    }
-}
-
 } // namespace zelvo

@@ -1,12 +1,12 @@
 #include "sources/text_file_job.h"
 
+#include "core/limits.h"
 #include "sources/file_bytes.h"
-#include "sources/finish_later.h"
-#include "sources/limits.h"
 
 #include <cerrno>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 namespace zelvo {
 namespace {
@@ -24,7 +24,7 @@ qsizetype safe_cut(const QByteArray &bytes)
 
 } // namespace
 
-TextFileJob::TextFileJob(QObject *parent) : QObject(parent)
+TextFileJob::TextFileJob(QString path, QObject *parent) : LoadJob(parent), m_path(std::move(path))
 {
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, &TextFileJob::read_piece);
@@ -32,14 +32,11 @@ TextFileJob::TextFileJob(QObject *parent) : QObject(parent)
 
 TextFileJob::~TextFileJob()
 {
-    close_file();
+    stop();
 }
 
-void TextFileJob::start(const QString &path)
+void TextFileJob::begin()
 {
-    close_file();
-    ++m_serial;
-    m_path = path;
     m_read = 0;
     m_size = -1;
     m_pending.clear();
@@ -47,7 +44,7 @@ void TextFileJob::start(const QString &path)
     m_at_start = true;
     // Only a regular file of bounded size is opened, and never in a way that blocks.
     QString error;
-    std::optional<RegularFile> opened = open_regular_file(path, MAX_INPUT_BYTES, error);
+    std::optional<RegularFile> opened = open_regular_file(m_path, MAX_INPUT_BYTES, error);
     if (!opened)
         return finish(LoadResult::failure(error));
     m_file = std::move(opened->file);
@@ -61,24 +58,16 @@ void TextFileJob::start(const QString &path)
     m_turn.start();
 }
 
-void TextFileJob::cancel()
-{
-    ++m_serial;
-    close_file();
-    m_pending = QByteArray();
-    m_text = QString();
-}
-
-void TextFileJob::close_file()
+void TextFileJob::stop()
 {
     m_turn.stop();
     m_file = OpenFile();
+    m_pending = QByteArray();
+    m_text = QString();
 }
 
 void TextFileJob::fail(const QString &message)
 {
-    m_pending = QByteArray();
-    m_text = QString();
     finish(LoadResult::failure(message));
 }
 
@@ -120,13 +109,7 @@ void TextFileJob::read_piece_or_throw()
         m_at_start = false;
         m_pending.remove(0, cut);
     }
-    Q_EMIT progress(m_read, m_size);
-}
-
-void TextFileJob::finish(LoadResult result)
-{
-    close_file();
-    finish_later(this, m_serial, std::move(result));
+    Q_EMIT progress(m_read, m_size, ProgressUnit::bytes);
 }
 
 } // namespace zelvo

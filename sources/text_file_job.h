@@ -1,9 +1,9 @@
 #pragma once
 
 // A text file read in pieces from the event loop, so that a large file never holds up the
-// thread that reads it; the result is read_text_file's.
+// thread that reads it.
 
-#include "sources/loaders.h"
+#include "sources/load_job.h"
 #include "sources/regular_file.h"
 
 #include <QByteArray>
@@ -13,33 +13,34 @@
 
 namespace zelvo {
 
-class TextFileJob : public QObject
+/// The text of the text file at path: its bytes decoded as by decode_text_file. Fails when
+/// the file system does (missing file, a folder, denied access, a read error), with the
+/// operating system's message and the path, and without reading when the path is no regular
+/// file (a named pipe, a device) or the file is larger than MAX_INPUT_BYTES. Running out of
+/// memory fails with TEXT_OUT_OF_MEMORY_MESSAGE. Progress counts the bytes read of the file's
+/// size.
+class TextFileJob : public LoadJob
 {
     Q_OBJECT
 public:
-    explicit TextFileJob(QObject *parent = nullptr);
+    explicit TextFileJob(QString path, QObject *parent = nullptr);
     ~TextFileJob() override;
 
     /// Bytes read in one turn of the event loop.
     void set_piece_bytes(qsizetype bytes) { m_piece = std::max<qsizetype>(1, bytes); }
 
-    /// Opens the file and reads it a piece at a time; finished() follows from the event loop.
-    void start(const QString &path);
-    /// Stops reading and closes the file; finished() is not emitted.
-    void cancel();
-    bool running() const noexcept { return m_file.is_open(); }
+    bool running() const override { return m_file.is_open(); }
 
-Q_SIGNALS:
-    /// Bytes read so far, and the file's size when it is known, else -1.
-    void progress(qint64 read, qint64 total);
-    void finished(const zelvo::LoadResult &result);
+protected:
+    /// Opens the file and reads it a piece at a time.
+    void begin() override;
+    /// Stops reading and closes the file.
+    void stop() override;
 
 private:
     void read_piece();
     void read_piece_or_throw();
     void fail(const QString &message);
-    void finish(LoadResult result);
-    void close_file();
 
     QTimer m_turn;
     QString m_path;
@@ -50,7 +51,6 @@ private:
     QByteArray m_pending;
     QString m_text;
     bool m_at_start = true;
-    quint64 m_serial = 0;
 };
 
 } // namespace zelvo

@@ -2,15 +2,15 @@
 #include "hooked_dialogs.h"
 
 #include "../support/hostile_files.h"
-#include "app/load_session.h"
-
 #include "core/context_span.h"
 #include "sources/loaders.h"
 #include "tests/support/crash_quietly.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
+#include "ui/paste_fill.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -31,6 +31,7 @@
 namespace zelvo {
 namespace {
 
+using Peer = RSVPAppPeer;
 using test::Pulse;
 using test::TestServer;
 
@@ -80,24 +81,30 @@ protected:
         EXPECT_EQ(hooked.shown[0].text, text);
     }
 
-    QString paste_text() const { return app->text_in->toPlainText(); }
+    QString paste_text() const { return paste_area()->toPlainText(); }
+    QLineEdit *url_field() const { return child<QLineEdit>("url_var"); }
+    QLabel *status_label() const { return child<QLabel>("status"); }
+    QPushButton *cancel_button() const { return button("cancel_load_button"); }
+    QListWidget *bookmark_list() const { return child<QListWidget>("bookmark_listbox"); }
+    void set_url(const QString &url) { url_field()->setText(url); }
 
     /// A window with a prepared text, which every failed load must leave alone.
     RSVPApp &open_with_prepared_text()
     {
         RSVPApp &w = open();
         prepare(QStringLiteral("kept text of four"));
-        w._index = 2;
-        w._show_current_word();
+        click("forward_button");
+        click("forward_button");
+        EXPECT_EQ(Peer::index(w), 2);
         return w;
     }
 
     void expect_prepared_text_kept(RSVPApp &w)
     {
         EXPECT_EQ(paste_text(), "kept text of four");
-        EXPECT_EQ(w._words.size(), 4);
-        EXPECT_EQ(w._index, 2);
-        EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QStringLiteral("kept text of four")));
+        EXPECT_EQ(Peer::words(w).size(), 4);
+        EXPECT_EQ(Peer::index(w), 2);
+        EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(QStringLiteral("kept text of four")));
     }
 
     QStringList status_while_open;
@@ -122,14 +129,14 @@ TEST_F(LoaderTest, LoadUrl_EmptyOrBlankField_AsksForAUrlAndChangesNothing)
 {
     for (const QString &field : {QString(), QStringLiteral("  \t ")}) {
         RSVPApp &w = open();
-        w.url_var->setText(field);
-        w.text_in->setPlainText(QStringLiteral("untouched"));
+        set_url(field);
+        paste_area()->setPlainText(QStringLiteral("untouched"));
         load("load_url_button");
         expect_one_dialog(QStringLiteral("information"), QStringLiteral("Load URL"),
                           QStringLiteral("Enter a URL first."));
         EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
         EXPECT_EQ(paste_text(), "untouched");
-        EXPECT_TRUE(w._words.empty());
+        EXPECT_TRUE(Peer::words(w).empty());
         hooked.shown.clear();
     }
 }
@@ -138,21 +145,21 @@ TEST_F(LoaderTest, LoadUrl_Page_FillsThePasteAreaAndPrepares)
 {
     const auto server = serve("/page", PAGE_HTML, "text/html; charset=utf-8");
     RSVPApp &w = open();
-    PaintedTexts painted(w.status);
-    w.text_in->setPlainText(QStringLiteral("old text that goes away"));
+    PaintedTexts painted(status_label());
+    paste_area()->setPlainText(QStringLiteral("old text that goes away"));
     const QString field =
         QStringLiteral("  ") + QString::fromStdString(server->url("/page")) + QStringLiteral(" \t");
-    w.url_var->setText(field);
-    w.url_var->setFocus();
+    set_url(field);
+    url_field()->setFocus();
 
     load("load_url_button");
 
     EXPECT_TRUE(hooked.shown.empty());
     EXPECT_EQ(paste_text(), PAGE_TEXT);
     EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
-    EXPECT_EQ(w._words.size(), 6);
-    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QString::fromUtf8(PAGE_TEXT)));
-    EXPECT_EQ(w.url_var->text(), field) << "the URL field keeps what the user typed";
+    EXPECT_EQ(Peer::words(w).size(), 6);
+    EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(QString::fromUtf8(PAGE_TEXT)));
+    EXPECT_EQ(url_field()->text(), field) << "the URL field keeps what the user typed";
     EXPECT_TRUE(main_window_has_focus()) << "Prepare takes the focus to the main window";
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("Loading URL…")))
         << "the status is drawn before the fetch blocks the loop";
@@ -164,8 +171,8 @@ TEST_F(LoaderTest, LoadUrl_PdfOnTheWeb_PreparesItsPages)
 {
     const std::string pdf = test_pdf::make_test_pdf({{{"First page"}}, {{}}, {{"Third page"}}});
     const auto server = serve("/paper", pdf, "Application/PDF");
-    RSVPApp &w = open();
-    w.url_var->setText(QString::fromStdString(server->url("/paper")));
+    open();
+    set_url(QString::fromStdString(server->url("/paper")));
     load("load_url_button");
     EXPECT_EQ(paste_text(), "First page\n\n\n\nThird page");
     EXPECT_EQ(status_text(), "Ready: 4 words. Press Play.");
@@ -178,12 +185,12 @@ TEST_F(LoaderTest, LoadUrl_PageWithoutText_EmptiesThePasteArea)
               "<html><head><script>a()</script></head><body><noscript>x</noscript></body></html>",
               "text/html");
     RSVPApp &w = open();
-    w.text_in->setPlainText(QStringLiteral("something"));
-    w.url_var->setText(QString::fromStdString(server->url("/hidden")));
+    paste_area()->setPlainText(QStringLiteral("something"));
+    set_url(QString::fromStdString(server->url("/hidden")));
     load("load_url_button");
     EXPECT_TRUE(paste_text().isEmpty());
     EXPECT_EQ(status_text(), NO_WORDS);
-    EXPECT_TRUE(w._words.empty());
+    EXPECT_TRUE(Peer::words(w).empty());
 }
 
 TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
@@ -201,7 +208,7 @@ TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
     };
     for (const auto &c : cases) {
         RSVPApp &w = open_with_prepared_text();
-        w.url_var->setText(c.url);
+        set_url(c.url);
         status_while_open.clear();
         load("load_url_button");
         ASSERT_EQ(hooked.shown.size(), 1u) << c.url.toStdString();
@@ -228,19 +235,19 @@ TEST_F(LoaderTest, LoadUrl_DuringPlayback_FailureLeavesItPlayingSuccessPauses)
     RSVPApp &w = open();
     prepare(numbered_words(200));
     click("play_button");
-    ASSERT_TRUE(w._playing);
+    ASSERT_TRUE(Peer::playing(w));
 
-    w.url_var->setText(QStringLiteral("nonsense"));
+    set_url(QStringLiteral("nonsense"));
     load("load_url_button");
     EXPECT_EQ(status_text(), "URL load failed.");
-    EXPECT_TRUE(w._playing) << "a failed load does not stop playback";
-    EXPECT_TRUE(w._after_id);
+    EXPECT_TRUE(Peer::playing(w)) << "a failed load does not stop playback";
+    EXPECT_TRUE(Peer::tick_armed(w));
 
-    w.url_var->setText(QString::fromStdString(server->url("/page")));
+    set_url(QString::fromStdString(server->url("/page")));
     load("load_url_button");
-    EXPECT_FALSE(w._playing);
-    EXPECT_FALSE(w._after_id);
-    EXPECT_EQ(w._index, 0);
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_FALSE(Peer::tick_armed(w));
+    EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
 }
 
@@ -261,12 +268,12 @@ TEST_F(LoaderTest, LoadPdf_Cancelled_ChangesNothing)
 
 TEST_F(LoaderTest, LoadPdf_ThreePagesMiddleEmpty_FillsAndPrepares)
 {
-    RSVPApp &w = open();
-    PaintedTexts painted(w.status);
+    open();
+    PaintedTexts painted(status_label());
     const QString path = write_file(
         QStringLiteral("three.pdf"),
         QByteArray::fromStdString(test_pdf::make_test_pdf({{{"Alpha beta"}}, {{}}, {{"Gamma"}}})));
-    w.text_in->setFocus();
+    paste_area()->setFocus();
     choose(path, "open_pdf_button");
     EXPECT_EQ(hooked.shown.size(), 1u) << "only the file dialog";
     EXPECT_EQ(paste_text(), "Alpha beta\n\n\n\nGamma");
@@ -288,13 +295,13 @@ TEST_F(LoaderTest, LoadPdf_WithoutText_NoWordsFound)
     };
     for (const auto &c : cases) {
         RSVPApp &w = open();
-        w.text_in->setPlainText(QStringLiteral("words before"));
+        paste_area()->setPlainText(QStringLiteral("words before"));
         choose(write_file(QString::fromLatin1(c.name),
                           QByteArray::fromStdString(test_pdf::make_test_pdf(c.pages))),
                "open_pdf_button");
         EXPECT_EQ(paste_text(), c.text) << c.name;
         EXPECT_EQ(status_text(), NO_WORDS) << c.name;
-        EXPECT_TRUE(w._words.empty());
+        EXPECT_TRUE(Peer::words(w).empty());
         hooked.shown.clear();
     }
 }
@@ -359,23 +366,24 @@ TEST_F(LoaderTest, LoadText_Decodes)
 TEST_F(LoaderTest, LoadText_CrLfAndLf_SameDocumentSameBookmarks)
 {
     RSVPApp &w = open();
-    PaintedTexts painted(w.status);
+    PaintedTexts painted(status_label());
     choose(write_file(QStringLiteral("lf.txt"), QByteArrayLiteral("alpha beta\ngamma delta\n")),
            "open_text_button");
     EXPECT_EQ(status_text(), "Ready: 4 words. Press Play.");
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("Reading text file…")));
-    const QString lf_fingerprint = w._doc_fp;
-    w._index = 2;
+    const QString lf_fingerprint = Peer::doc_fp(w);
+    click("forward_button");
+    click("forward_button");
     hooked.prompt_answers.push_back(QStringLiteral("Here"));
     click("mark_button");
-    ASSERT_EQ(w._bookmarks.size(), 1u);
+    ASSERT_EQ(Peer::bookmarks(w).size(), 1u);
 
     choose(
         write_file(QStringLiteral("crlf.txt"), QByteArrayLiteral("alpha beta\r\ngamma delta\r\n")),
         "open_text_button");
-    EXPECT_EQ(w._doc_fp, lf_fingerprint);
-    ASSERT_EQ(w.bookmark_listbox->count(), 1);
-    EXPECT_EQ(w.bookmark_listbox->item(0)->text(), "Here  (word 3 / 4)");
+    EXPECT_EQ(Peer::doc_fp(w), lf_fingerprint);
+    ASSERT_EQ(bookmark_list()->count(), 1);
+    EXPECT_EQ(bookmark_list()->item(0)->text(), "Here  (word 3 / 4)");
 }
 
 TEST_F(LoaderTest, LoadText_PdfUnderAllFiles_ReadAsText)
@@ -385,17 +393,17 @@ TEST_F(LoaderTest, LoadText_PdfUnderAllFiles_ReadAsText)
     choose(write_file(QStringLiteral("paper.pdf"), pdf), "open_text_button");
     EXPECT_EQ(hooked.shown.size(), 1u) << "no failure";
     EXPECT_EQ(paste_text(), decode_text_file(pdf));
-    EXPECT_FALSE(w._words.empty());
+    EXPECT_FALSE(Peer::words(w).empty());
 }
 
 TEST_F(LoaderTest, LoadText_EmptyFile_NoWordsFound)
 {
     RSVPApp &w = open();
-    w.text_in->setPlainText(QStringLiteral("something"));
+    paste_area()->setPlainText(QStringLiteral("something"));
     choose(write_file(QStringLiteral("empty.txt"), QByteArray()), "open_text_button");
     EXPECT_TRUE(paste_text().isEmpty());
     EXPECT_EQ(status_text(), NO_WORDS);
-    EXPECT_TRUE(w._words.empty());
+    EXPECT_TRUE(Peer::words(w).empty());
 }
 
 TEST_F(LoaderTest, LoadText_Failures_SystemMessageThenFailureStatus)
@@ -467,8 +475,8 @@ protected:
         RSVPApp &w = open_with_prepared_text();
         hooked.prompt_answers.push_back(QStringLiteral("Spot"));
         click("mark_button");
-        EXPECT_EQ(w._bookmarks.size(), 1u);
-        w._index = 2;
+        EXPECT_EQ(Peer::bookmarks(w).size(), 1u);
+        EXPECT_EQ(Peer::index(w), 2);
         hooked.shown.clear();
         return w;
     }
@@ -476,11 +484,11 @@ protected:
     void expect_everything_kept(RSVPApp &w)
     {
         expect_prepared_text_kept(w);
-        ASSERT_EQ(w._bookmarks.size(), 1u);
-        EXPECT_EQ(w._bookmarks[0].label, "Spot");
-        EXPECT_EQ(w.bookmark_listbox->count(), 1);
-        EXPECT_FALSE(w._load_running());
-        EXPECT_FALSE(w.cancel_load_button->isVisible());
+        ASSERT_EQ(Peer::bookmarks(w).size(), 1u);
+        EXPECT_EQ(Peer::bookmarks(w)[0].label, "Spot");
+        EXPECT_EQ(bookmark_list()->count(), 1);
+        EXPECT_FALSE(Peer::load_running(w));
+        EXPECT_FALSE(cancel_button()->isVisible());
     }
 
     /// Two pages that never finish, so that each of two readers has one.
@@ -505,19 +513,19 @@ TEST_F(LiveLoadTest, StalledServer_WindowAliveInputHeldBackEscCancels)
 {
     test::SilentServer silent;
     RSVPApp &w = open_with_marked_text();
-    EXPECT_FALSE(w.cancel_load_button->isVisible()) << "shown only while a load runs";
-    w.url_var->setText(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()));
+    EXPECT_FALSE(cancel_button()->isVisible()) << "shown only while a load runs";
+    set_url(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()));
     Pulse pulse;
     click("load_url_button");
-    ASSERT_TRUE(w._load_running());
-    EXPECT_TRUE(w.cancel_load_button->isVisible());
+    ASSERT_TRUE(Peer::load_running(w));
+    EXPECT_TRUE(cancel_button()->isVisible());
     EXPECT_EQ(status_text(), "Loading URL…");
     QTest::qWait(300);
     EXPECT_GE(pulse.ticks, 15) << "the event loop keeps turning during the fetch";
 
     // Nothing the user does reaches the window while the load runs.
-    w.text_in->setFocus();
-    QTest::keyClicks(w.text_in, QStringLiteral("typed"));
+    paste_area()->setFocus();
+    QTest::keyClicks(paste_area(), QStringLiteral("typed"));
     QTest::mouseClick(button("prepare_button"), Qt::LeftButton);
     QTest::mouseClick(button("forward_button"), Qt::LeftButton);
     w.setFocus();
@@ -525,8 +533,8 @@ TEST_F(LiveLoadTest, StalledServer_WindowAliveInputHeldBackEscCancels)
     QTest::keyClick(&w, Qt::Key_Right);
     click("open_pdf_button"); // another load is refused before its dialog
     EXPECT_TRUE(hooked.shown.empty());
-    EXPECT_FALSE(w._playing);
-    EXPECT_TRUE(w._load_running());
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_TRUE(Peer::load_running(w));
     EXPECT_EQ(status_text(), "Loading URL…");
 
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -537,7 +545,7 @@ TEST_F(LiveLoadTest, StalledServer_WindowAliveInputHeldBackEscCancels)
 
     // Afterwards the window takes input again.
     QTest::keyClick(&w, Qt::Key_Right);
-    EXPECT_EQ(w._index, 3);
+    EXPECT_EQ(Peer::index(w), 3);
 }
 
 TEST_F(LiveLoadTest, SlowDrip_ProgressOnTheStatusLineThenPrepared)
@@ -558,9 +566,9 @@ TEST_F(LiveLoadTest, SlowDrip_ProgressOnTheStatusLineThenPrepared)
                                });
     });
     server->start();
-    RSVPApp &w = open();
-    w.url_var->setText(QString::fromStdString(server->url("/drip")));
-    StatusTrail trail(w.status);
+    open();
+    set_url(QString::fromStdString(server->url("/drip")));
+    StatusTrail trail(status_label());
     Pulse pulse;
     load("load_url_button");
     const QStringList progress = trail.starting_with(QStringLiteral("Loading URL… "));
@@ -582,10 +590,10 @@ TEST_F(LiveLoadTest, LargePdf_PagesProgressAndTheSameText)
     const QString path = write_file(QStringLiteral("book.pdf"),
                                     QByteArray::fromStdString(test_pdf::make_test_pdf(pages)));
     RSVPApp &w = open();
-    w._pdf_workers = 2;
-    StatusTrail trail(w.status);
+    Peer::set_worker_limits(w, WorkerLimits(), 2);
+    StatusTrail trail(status_label());
     choose(path, "open_pdf_button");
-    EXPECT_EQ(paste_text(), *load_pdf(path).text);
+    EXPECT_EQ(paste_text(), *test::read_pdf(path).text);
     EXPECT_EQ(status_text(), "Ready: 2000 words. Press Play.");
     const QStringList progress = trail.starting_with(QStringLiteral("Reading PDF… page "));
     ASSERT_FALSE(progress.isEmpty()) << trail.texts.join(QLatin1Char('|')).toStdString();
@@ -595,7 +603,9 @@ TEST_F(LiveLoadTest, LargePdf_PagesProgressAndTheSameText)
 TEST_F(LiveLoadTest, HostilePdfs_ClearMessageOrSameTextAndTheWindowSurvives)
 {
     RSVPApp &w = open_with_marked_text();
-    w._worker_limits.cpu_seconds = 1;
+    WorkerLimits one_second;
+    one_second.cpu_seconds = 1;
+    Peer::set_worker_limits(w, one_second);
     status_while_open.clear();
     choose(forms_pdf(), "open_pdf_button");
     ASSERT_EQ(hooked.shown.size(), 2u);
@@ -609,7 +619,8 @@ TEST_F(LiveLoadTest, HostilePdfs_ClearMessageOrSameTextAndTheWindowSurvives)
     const QString loop =
         write_file(QStringLiteral("loop.pdf"),
                    QByteArray::fromStdString(test_pdf::make_looping_page_tree_pdf()));
-    const LoadResult in_process = load_pdf(loop);
+    const LoadResult in_process =
+        pdf_to_text(QByteArray::fromStdString(test_pdf::make_looping_page_tree_pdf()));
     hooked.shown.clear();
     choose(loop, "open_pdf_button");
     if (in_process.ok())
@@ -624,13 +635,13 @@ TEST_F(LiveLoadTest, PdfReaderDies_ClearMessage)
     RSVPApp &w = open_with_marked_text();
     hooked.file_answers.push_back(forms_pdf());
     click("open_pdf_button");
-    ASSERT_TRUE(w._session);
+    ASSERT_TRUE(Peer::load_running(w));
     ASSERT_TRUE(wait_until([&] {
-        const QList<qint64> pids = w._session->parse.worker_pids();
+        const QList<qint64> pids = Peer::load_worker_pids(w);
         return !pids.isEmpty() && pids[0] > 0;
     }));
-    ::kill(pid_t(w._session->parse.worker_pids()[0]), SIGSEGV);
-    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }));
+    ::kill(pid_t(Peer::load_worker_pids(w)[0]), SIGSEGV);
+    ASSERT_TRUE(wait_until([&] { return !Peer::load_running(w); }));
     ASSERT_EQ(hooked.shown.size(), 2u);
     EXPECT_EQ(hooked.shown[1].text, "The PDF could not be read: its reader stopped unexpectedly.");
     EXPECT_EQ(status_text(), "PDF load failed.");
@@ -640,16 +651,16 @@ TEST_F(LiveLoadTest, PdfReaderDies_ClearMessage)
 TEST_F(LiveLoadTest, CancelButton_EndsThePdfReadersAtOnce)
 {
     RSVPApp &w = open_with_marked_text();
-    w._pdf_workers = 2;
+    Peer::set_worker_limits(w, WorkerLimits(), 2);
     hooked.file_answers.push_back(forms_pdf());
     click("open_pdf_button");
-    ASSERT_TRUE(w._session);
+    ASSERT_TRUE(Peer::load_running(w));
     ASSERT_TRUE(wait_until([&] {
-        const QList<qint64> pids = w._session->parse.worker_pids();
+        const QList<qint64> pids = Peer::load_worker_pids(w);
         return pids.size() == 2 && pids[0] > 0 && pids[1] > 0;
     }));
-    const QList<qint64> pids = w._session->parse.worker_pids();
-    QTest::mouseClick(w.cancel_load_button, Qt::LeftButton);
+    const QList<qint64> pids = Peer::load_worker_pids(w);
+    QTest::mouseClick(cancel_button(), Qt::LeftButton);
     EXPECT_EQ(status_text(), "Loading cancelled.");
     expect_ended(pids);
     expect_everything_kept(w);
@@ -660,12 +671,12 @@ TEST_F(LiveLoadTest, WindowClosedDuringALoad_ReadersEnd)
     open_with_marked_text();
     hooked.file_answers.push_back(forms_pdf());
     click("open_pdf_button");
-    ASSERT_TRUE(app->_session);
+    ASSERT_TRUE(Peer::load_running(*app));
     ASSERT_TRUE(wait_until([&] {
-        const QList<qint64> pids = app->_session->parse.worker_pids();
+        const QList<qint64> pids = Peer::load_worker_pids(*app);
         return !pids.isEmpty() && pids[0] > 0;
     }));
-    const QList<qint64> pids = app->_session->parse.worker_pids();
+    const QList<qint64> pids = Peer::load_worker_pids(*app);
     app.reset();
     expect_ended(pids);
 }
@@ -677,9 +688,9 @@ TEST_F(LiveLoadTest, LargeTextFile_BytesProgressThenPrepared)
         text += "word" + QByteArray::number(i) + (i % 12 == 11 ? "\n" : " ");
     const QString path = write_file(QStringLiteral("long.txt"), text);
     RSVPApp &w = open();
-    StatusTrail trail(w.status);
+    StatusTrail trail(status_label());
     choose(path, "open_text_button");
-    EXPECT_EQ(w._words.size(),
+    EXPECT_EQ(Peer::words(w).size(),
               QString::fromLatin1(text)
                   .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
                   .size());
@@ -696,8 +707,8 @@ TEST_F(LiveLoadTest, TextArrived_FillsThePasteAreaInTurnsAndCanNoLongerBeCancell
     RSVPApp &w = open_with_marked_text();
     hooked.file_answers.push_back(path);
     click("open_text_button");
-    ASSERT_TRUE(w._session);
-    PasteAreaFill &fill = w._session->paste_fill;
+    ASSERT_TRUE(Peer::load_running(w));
+    PasteAreaFill &fill = *Peer::load_paste_fill(w);
     fill.set_slice(1024);
     fill.set_turn_budget_ms(1);
     // After the first turn of the fill, with the paste area half written, Esc and Cancel do
@@ -707,14 +718,14 @@ TEST_F(LiveLoadTest, TextArrived_FillsThePasteAreaInTurnsAndCanNoLongerBeCancell
         if (on || pressed)
             return;
         pressed = true;
-        EXPECT_TRUE(w._session->handing_over());
-        EXPECT_FALSE(w.cancel_load_button->isVisible());
+        EXPECT_TRUE(Peer::load_handing_over(w));
+        EXPECT_FALSE(cancel_button()->isVisible());
         QTest::keyClick(&w, Qt::Key_Escape);
-        w._cancel_load();
-        EXPECT_TRUE(w._load_running()) << "the text goes in whole";
+        cancel_button()->click();
+        EXPECT_TRUE(Peer::load_running(w)) << "the text goes in whole";
         EXPECT_NE(status_text(), "Loading cancelled.");
     });
-    ASSERT_TRUE(wait_until([&] { return !w._load_running(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !Peer::load_running(w); }, 30000));
     EXPECT_EQ(paste_text(), QString::fromLatin1(text));
     EXPECT_EQ(status_text(), "Ready: 20000 words. Press Play.");
     EXPECT_TRUE(pressed);
@@ -727,10 +738,11 @@ TEST_F(LoaderTest, EnterInTheUrlField_LoadsIt)
 {
     const auto server = serve("/page", PAGE_HTML, "text/html; charset=utf-8");
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        RSVPApp &w = open();
-        w.url_var->setFocus();
-        QTest::keyClicks(w.url_var, QString::fromStdString(server->url("/page")));
-        QTest::keyClick(w.url_var, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        open();
+        url_field()->setFocus();
+        QTest::keyClicks(url_field(), QString::fromStdString(server->url("/page")));
+        QTest::keyClick(url_field(), key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         finish_load();
         EXPECT_TRUE(hooked.shown.empty());
         EXPECT_EQ(paste_text(), PAGE_TEXT);
@@ -740,9 +752,9 @@ TEST_F(LoaderTest, EnterInTheUrlField_LoadsIt)
     EXPECT_EQ(server->requests().size(), 2u);
 
     // An empty field answers as the button does.
-    RSVPApp &w = open();
-    w.url_var->setFocus();
-    QTest::keyClick(w.url_var, Qt::Key_Return);
+    open();
+    url_field()->setFocus();
+    QTest::keyClick(url_field(), Qt::Key_Return);
     expect_one_dialog(QStringLiteral("information"), QStringLiteral("Load URL"),
                       QStringLiteral("Enter a URL first."));
 }
@@ -768,9 +780,9 @@ TEST_F(LoaderTest, OpenDialog_TellsPdfFromTextByContent)
          QStringLiteral("# Heading\nbody")},
     };
     for (const auto &c : cases) {
-        RSVPApp &w = open();
+        open();
         hooked.file_answers.push_back(write_file(c.name, c.bytes));
-        w.findChild<QAction *>(QStringLiteral("open_action"))->trigger();
+        child<QAction>("open_action")->trigger();
         finish_load();
         ASSERT_EQ(hooked.shown.size(), 1u) << c.name.toStdString();
         EXPECT_EQ(hooked.shown[0].title, "Choose file");
@@ -782,7 +794,7 @@ TEST_F(LoaderTest, OpenDialog_TellsPdfFromTextByContent)
     // Cancelled: nothing changes.
     RSVPApp &w = open_with_prepared_text();
     hooked.shown.clear();
-    w._open_file();
+    child<QAction>("open_action")->trigger();
     EXPECT_EQ(hooked.shown.size(), 1u);
     expect_prepared_text_kept(w);
 }
@@ -809,18 +821,18 @@ TEST_F(LoaderTest, Arguments_OneSourceOpensThroughItsLoader)
     };
     for (const auto &c : cases) {
         RSVPApp &w = open();
-        w._open_arguments({c.argument});
+        Peer::open_arguments(w, {c.argument});
         finish_load();
         EXPECT_TRUE(hooked.shown.empty()) << c.argument.toStdString();
         EXPECT_EQ(paste_text().trimmed(), c.paste) << c.argument.toStdString();
-        EXPECT_EQ(w.url_var->text(), c.url_field);
+        EXPECT_EQ(url_field()->text(), c.url_field);
         EXPECT_EQ(status_text(), QStringLiteral("Ready: %1 words. Press Play.")
                                      .arg(c.paste.split(QLatin1Char(' ')).size()));
     }
 
     // No argument: the window stays as it started.
     RSVPApp &w = open();
-    w._open_arguments({});
+    Peer::open_arguments(w, {});
     EXPECT_TRUE(hooked.shown.empty());
     EXPECT_EQ(status_text(), "Load or paste text, then Prepare.");
     EXPECT_TRUE(paste_text().isEmpty());
@@ -854,7 +866,7 @@ TEST_F(LoaderTest, Arguments_UnreadableOrSeveral_ErrorBoxAndAnEmptyWindow)
     };
     for (const auto &c : cases) {
         RSVPApp &w = open();
-        w._open_arguments(c.arguments);
+        Peer::open_arguments(w, c.arguments);
         finish_load();
         ASSERT_EQ(hooked.shown.size(), 1u) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(hooked.shown[0].kind, "error");
@@ -864,9 +876,9 @@ TEST_F(LoaderTest, Arguments_UnreadableOrSeveral_ErrorBoxAndAnEmptyWindow)
         EXPECT_FALSE(hooked.shown[0].text.isEmpty());
         EXPECT_EQ(status_text(), c.status);
         EXPECT_TRUE(paste_text().isEmpty());
-        EXPECT_TRUE(w._words.empty());
+        EXPECT_TRUE(Peer::words(w).empty());
         EXPECT_TRUE(w.isVisible()) << "the window stays";
-        EXPECT_FALSE(w._load_running());
+        EXPECT_FALSE(Peer::load_running(w));
         hooked.shown.clear();
     }
 }
@@ -875,17 +887,17 @@ TEST_F(LoaderTest, LoadRunning_FromTheStatusUntilTheFailureBoxIsClosed)
 {
     RSVPApp &w = open();
     std::vector<bool> running_while_open;
-    hooked.on_open = [&](const QString &) { running_while_open.push_back(w._load_running()); };
-    EXPECT_FALSE(w._load_running());
-    w._load_text_path(home.filePath(QStringLiteral("missing.txt")));
+    hooked.on_open = [&](const QString &) { running_while_open.push_back(Peer::load_running(w)); };
+    EXPECT_FALSE(Peer::load_running(w));
+    Peer::open_arguments(w, {home.filePath(QStringLiteral("missing.txt"))});
     finish_load();
-    w.url_var->setText(QStringLiteral("not a url"));
+    set_url(QStringLiteral("not a url"));
     load("load_url_button");
     hooked.file_answers.push_back(home.filePath(QStringLiteral("missing.pdf")));
     load("open_pdf_button");
     EXPECT_EQ(running_while_open, (std::vector<bool>{true, true, false, true}))
         << "the file dialog comes before the load";
-    EXPECT_FALSE(w._load_running());
+    EXPECT_FALSE(Peer::load_running(w));
 }
 
 // ---- hostile input -----------------------------------------------------------------------
@@ -946,7 +958,7 @@ TEST_F(LoaderTest, LoadUrl_EndlessBody_ErrorBoxSaysItIsTooLarge)
     });
     server->start();
     RSVPApp &w = open_with_prepared_text();
-    w.url_var->setText(QString::fromStdString(server->url("/endless")));
+    set_url(QString::fromStdString(server->url("/endless")));
     load("load_url_button");
     expect_one_dialog(QStringLiteral("error"), QStringLiteral("Load URL"),
                       QStringLiteral("The page is larger than 256 MiB, so it is not loaded."));
@@ -971,30 +983,30 @@ TEST_F(LoaderTest, LoadedTextReachesTheWordListExactly)
                                           R"(": [{"index": 3, "label": "Stored"}]}})"));
 
     RSVPApp &w = open();
-    w.url_var->setText(QString::fromStdString(server->url("/crlf")));
+    set_url(QString::fromStdString(server->url("/crlf")));
     load("load_url_button");
     EXPECT_TRUE(hooked.shown.empty());
-    EXPECT_EQ(w._doc_fp, page_fp);
-    ASSERT_EQ(w._words.size(), 4);
-    EXPECT_EQ(w._words[3], QStringLiteral("delta\uFDD0epsilon\uFDD1zeta"))
+    EXPECT_EQ(Peer::doc_fp(w), page_fp);
+    ASSERT_EQ(Peer::words(w).size(), 4);
+    EXPECT_EQ(Peer::words(w)[3], QStringLiteral("delta\uFDD0epsilon\uFDD1zeta"))
         << "one token, not three";
-    ASSERT_EQ(w.bookmark_listbox->count(), 1);
-    EXPECT_EQ(w.bookmark_listbox->item(0)->text(), "Stored  (word 4 / 4)");
+    ASSERT_EQ(bookmark_list()->count(), 1);
+    EXPECT_EQ(bookmark_list()->item(0)->text(), "Stored  (word 4 / 4)");
 
     // Prepare again without an edit: the same document.
     click("prepare_button");
-    EXPECT_EQ(w._doc_fp, page_fp);
-    EXPECT_EQ(w._words.size(), 4);
+    EXPECT_EQ(Peer::doc_fp(w), page_fp);
+    EXPECT_EQ(Peer::words(w).size(), 4);
 
     // An edit by the user makes the area's own text the one to prepare.
-    w.text_in->setFocus();
-    QTest::keyClick(w.text_in, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(w.text_in, QStringLiteral(" eta"));
+    paste_area()->setFocus();
+    QTest::keyClick(paste_area(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(paste_area(), QStringLiteral(" eta"));
     click("prepare_button");
-    EXPECT_NE(w._doc_fp, page_fp);
-    EXPECT_EQ(w._words.size(), 7) << "the area's paragraph breaks now separate the words";
-    EXPECT_EQ(w._words.text(), w.text_in->document()->toRawText().replace(QChar::ParagraphSeparator,
-                                                                          QLatin1Char('\n')));
+    EXPECT_NE(Peer::doc_fp(w), page_fp);
+    EXPECT_EQ(Peer::words(w).size(), 7) << "the area's paragraph breaks now separate the words";
+    EXPECT_EQ(Peer::words(w).text(), paste_area()->document()->toRawText().replace(
+                                         QChar::ParagraphSeparator, QLatin1Char('\n')));
 }
 
 TEST_F(LoaderTest, LoadText_SpecialCharactersKept_LineEndsUnified)
@@ -1004,9 +1016,10 @@ TEST_F(LoaderTest, LoadText_SpecialCharactersKept_LineEndsUnified)
                       QByteArrayLiteral("one\r\ntwo\xE2\x80\xA9three\xEF\xB7\x90"
                                         "four")),
            "open_text_button");
-    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QStringLiteral("one\ntwo\u2029three\uFDD0four")));
-    ASSERT_EQ(w._words.size(), 3);
-    EXPECT_EQ(w._words[2], QStringLiteral("three\uFDD0four"));
+    EXPECT_EQ(Peer::doc_fp(w),
+              _doc_text_fingerprint(QStringLiteral("one\ntwo\u2029three\uFDD0four")));
+    ASSERT_EQ(Peer::words(w).size(), 3);
+    EXPECT_EQ(Peer::words(w)[2], QStringLiteral("three\uFDD0four"));
 }
 
 TEST_F(LoaderTest, LoadText_TenMegabyteToken_ReadyAndDrawnInPart)
@@ -1015,9 +1028,9 @@ TEST_F(LoaderTest, LoadText_TenMegabyteToken_ReadyAndDrawnInPart)
     const QByteArray token(10 * 1000 * 1000, 'x');
     choose(write_file(QStringLiteral("token.txt"), token), "open_text_button");
     EXPECT_EQ(status_text(), "Ready: 1 words. Press Play.");
-    ASSERT_EQ(w._words.size(), 1);
-    EXPECT_EQ(w._words[0].size(), token.size());
-    EXPECT_EQ(w._doc_fp, _doc_text_fingerprint(QString::fromLatin1(token)));
+    ASSERT_EQ(Peer::words(w).size(), 1);
+    EXPECT_EQ(Peer::words(w)[0].size(), token.size());
+    EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(QString::fromLatin1(token)));
     EXPECT_EQ(word_line().size(), WordDisplay::DRAWN_COLUMNS);
     EXPECT_EQ(context_line().size(), CONTEXT_TOKEN_SHOWN_MAX + 1);
     EXPECT_LT(paste_text().size(), 20000) << "the area shows the start of the line";

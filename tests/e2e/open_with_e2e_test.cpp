@@ -177,10 +177,10 @@ protected:
 
 TEST_F(OpenWith, PdfPath_IsLoadedAndPrepared)
 {
-    const QString path = write_file(
-        QStringLiteral("paper.pdf"),
-        zelvo::test_pdf::make_test_pdf({{{"Opened from a file manager."}}, {{"Second page."}}}));
-    const zelvo::LoadResult expected = zelvo::load_pdf(path);
+    const std::string pdf =
+        zelvo::test_pdf::make_test_pdf({{{"Opened from a file manager."}}, {{"Second page."}}});
+    const QString path = write_file(QStringLiteral("paper.pdf"), pdf);
+    const zelvo::LoadResult expected = zelvo::pdf_to_text(QByteArray::fromStdString(pdf));
     ASSERT_TRUE(expected.ok());
     expect_prepared(start({path}), *expected.text);
 }

@@ -1,56 +1,45 @@
-// The loads that run on the event loop against their blocking counterparts: the same results and
-// messages, progress while they run, a loop that keeps turning, cancels that end them at once,
-// and children that are stopped by their limits.
+// The loads behind the one job interface: results and messages as the parsing functions give
+// them, progress while they run, a loop that keeps turning, cancels that end them at once,
+// results that come too late dropped, and children that are stopped by their limits.
 #include "../support/hostile_files.h"
 #include "core/address_sanitizer.h"
-#include "sources/async_fetch.h"
-#include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
+#include "sources/url_job.h"
 #include "tests/support/crash_quietly.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
 #include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace zelvo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::JobProgress;
+using test::JobWatch;
 using test::Pulse;
+using test::spin_for;
+using test::spin_until;
 using test::TestServer;
-
-/// Runs the event loop until condition holds or timeout_ms pass; whether it came to hold.
-template<typename Condition> bool spin_until(Condition condition, int timeout_ms = 20000)
-{
-    QDeadlineTimer deadline(timeout_ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-void spin_for(int ms)
-{
-    spin_until([] { return false; }, ms);
-}
 
 bool process_exists(qint64 pid)
 {
@@ -74,32 +63,26 @@ std::vector<test_pdf::Page> numbered_pages(int count)
     return pages;
 }
 
-using JobsTest = test::FolderTest;
-
-// ---- AsyncFetch -----------------------------------------------------------------------------
-
-/// A finished fetch, read as load_url reads its body.
-struct Fetched
+std::string system_failure(const QString &path, int error_number)
 {
-    std::optional<LoadResult> result;
-    std::vector<std::pair<qint64, qint64>> progress;
-};
-
-void fetch_into(AsyncFetch &fetch, Fetched &out, const QString &url)
-{
-    QObject::connect(&fetch, &AsyncFetch::progress, [&out](qint64 done, qint64 total) {
-        out.progress.push_back({done, total});
-    });
-    QObject::connect(&fetch, &AsyncFetch::finished, [&out, url](const FetchResult &r) {
-        if (!r.ok())
-            out.result = LoadResult::failure(r.error);
-        else
-            out.result = body_is_pdf(r.content_type.constData(), url) ? pdf_to_text(r.body)
-                                                                      : html_to_text(r.body);
-    });
+    return path.toStdString() + ": " + std::generic_category().message(error_number);
 }
 
-TEST_F(JobsTest, Fetch_GivesWhatLoadUrlGives)
+/// The progress reports counted in unit, in order.
+std::vector<JobProgress> counted_in(const JobWatch &watch, ProgressUnit unit)
+{
+    std::vector<JobProgress> picked;
+    for (const JobProgress &p : watch.progress)
+        if (p.unit == unit)
+            picked.push_back(p);
+    return picked;
+}
+
+using JobsTest = test::FolderTest;
+
+// ---- UrlJob ---------------------------------------------------------------------------------
+
+TEST_F(JobsTest, Url_GivesTheTextOfThePageOrPdf)
 {
     TestServer server(std::make_unique<httplib::Server>());
     const std::string html = page_html(20);
@@ -119,34 +102,57 @@ TEST_F(JobsTest, Fetch_GivesWhatLoadUrlGives)
         r.set_content("no", "text/plain");
     });
     server.start();
-    for (const char *path : {"/page", "/paper?x=1.pdf", "/zipped", "/gone"}) {
-        const QString url = QString::fromStdString(server.url(path));
-        AsyncFetch fetch;
-        Fetched fetched;
-        fetch_into(fetch, fetched, url);
-        ASSERT_TRUE(fetch.start(url).isEmpty()) << path;
-        ASSERT_TRUE(spin_until([&] { return fetched.result.has_value(); })) << path;
-        const LoadResult expected = load_url(url);
-        EXPECT_EQ(fetched.result->text, expected.text) << path;
-        EXPECT_EQ(fetched.result->error, expected.error) << path;
-        EXPECT_FALSE(fetch.running());
+    const LoadResult page = html_to_text(QByteArray::fromStdString(html));
+    const LoadResult paper = pdf_to_text(QByteArray::fromStdString(pdf));
+    const struct
+    {
+        const char *path;
+        LoadResult expected;
+        bool pages;
+    } cases[] = {
+        {"/page", page, false},
+        {"/paper?x=1.pdf", paper, true},
+        {"/zipped", page, false},
+        {"/gone", LoadResult::failure(QStringLiteral("The requested URL returned error: 404")),
+         false},
+    };
+    for (const auto &c : cases) {
+        UrlJob job(QString::fromStdString(server.url(c.path)));
+        JobWatch watch(job);
+        job.start();
+        ASSERT_TRUE(spin_until([&] { return watch.finished(); })) << c.path;
+        EXPECT_EQ(watch.result().text, c.expected.text) << c.path;
+        EXPECT_EQ(watch.result().error, c.expected.error) << c.path;
+        EXPECT_FALSE(job.running());
+        if (c.expected.ok()) {
+            EXPECT_FALSE(counted_in(watch, ProgressUnit::bytes).empty()) << c.path;
+        }
+        if (c.pages) {
+            const std::vector<JobProgress> pages = counted_in(watch, ProgressUnit::pages);
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages.back(), (JobProgress{3, 3, ProgressUnit::pages}));
+            EXPECT_EQ(watch.progress.back().unit, ProgressUnit::pages) << "the body came first";
+        }
+        spin_for(20);
+        EXPECT_EQ(watch.results.size(), 1u) << c.path;
     }
 }
 
-TEST_F(JobsTest, Fetch_RefusedAddress_NothingSentNothingFinishes)
+TEST_F(JobsTest, Url_RefusedAddress_NothingSentFailsFromTheLoop)
 {
     for (const QString &url : {QStringLiteral("example.com/page"), QStringLiteral("ftp://x/y")}) {
-        AsyncFetch fetch;
-        Fetched fetched;
-        fetch_into(fetch, fetched, url);
-        EXPECT_EQ(fetch.start(url), URL_REJECTED_MESSAGE);
-        EXPECT_FALSE(fetch.running());
-        spin_for(50);
-        EXPECT_FALSE(fetched.result);
+        UrlJob job(url);
+        JobWatch watch(job);
+        job.start();
+        EXPECT_FALSE(job.running());
+        EXPECT_FALSE(watch.finished()) << "never from inside start()";
+        ASSERT_TRUE(spin_until([&] { return watch.finished(); }));
+        EXPECT_EQ(watch.result().error, URL_REJECTED_MESSAGE);
+        EXPECT_TRUE(watch.progress.empty());
     }
 }
 
-TEST_F(JobsTest, Fetch_SlowDrip_ProgressAdvancesWhileTheLoopTurns)
+TEST_F(JobsTest, Url_SlowDrip_ProgressAdvancesWhileTheLoopTurns)
 {
     const std::string body = page_html(200);
     const std::size_t pieces = 8;
@@ -162,41 +168,64 @@ TEST_F(JobsTest, Fetch_SlowDrip_ProgressAdvancesWhileTheLoopTurns)
             });
     });
     server.start();
-    const QString url = QString::fromStdString(server.url("/drip"));
     Pulse pulse;
-    AsyncFetch fetch;
-    Fetched fetched;
-    fetch_into(fetch, fetched, url);
-    ASSERT_TRUE(fetch.start(url).isEmpty());
-    ASSERT_TRUE(spin_until([&] { return fetched.result.has_value(); }));
-    EXPECT_EQ(fetched.result->text, html_to_text(body).text);
-    ASSERT_GE(fetched.progress.size(), 4u) << "several reports while the body arrives";
-    for (std::size_t i = 1; i < fetched.progress.size(); ++i)
-        EXPECT_GT(fetched.progress[i].first, fetched.progress[i - 1].first);
-    EXPECT_EQ(fetched.progress.back().first, qint64(body.size()));
-    EXPECT_EQ(fetched.progress.back().second, qint64(body.size())) << "the length the server said";
+    UrlJob job(QString::fromStdString(server.url("/drip")));
+    JobWatch watch(job);
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return watch.finished(); }));
+    EXPECT_EQ(watch.result().text, html_to_text(QByteArray::fromStdString(body)).text);
+    const std::vector<JobProgress> bytes = counted_in(watch, ProgressUnit::bytes);
+    ASSERT_GE(bytes.size(), 4u) << "several reports while the body arrives";
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        EXPECT_GT(bytes[i].done, bytes[i - 1].done);
+    EXPECT_EQ(bytes.back().done, qint64(body.size()));
+    EXPECT_EQ(bytes.back().total, qint64(body.size())) << "the length the server said";
+    EXPECT_TRUE(counted_in(watch, ProgressUnit::pages).empty()) << "a page has no pages";
     EXPECT_GE(pulse.ticks, 20) << "the loop kept turning for the ~480 ms of the drip";
 }
 
-TEST_F(JobsTest, Fetch_StalledServer_LoopTurnsAndCancelEndsAtOnce)
+TEST_F(JobsTest, Url_StalledServer_LoopTurnsAndCancelEndsAtOnce)
 {
     test::SilentServer silent;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
     Pulse pulse;
-    AsyncFetch fetch;
-    Fetched fetched;
-    fetch_into(fetch, fetched, url);
-    ASSERT_TRUE(fetch.start(url).isEmpty());
+    UrlJob job(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+    JobWatch watch(job);
+    job.start();
     spin_for(300);
-    EXPECT_TRUE(fetch.running());
+    EXPECT_TRUE(job.running());
     EXPECT_GE(pulse.ticks, 15);
-    fetch.cancel();
-    EXPECT_FALSE(fetch.running());
+    job.cancel();
+    EXPECT_FALSE(job.running());
     spin_for(100);
-    EXPECT_FALSE(fetched.result) << "a cancelled fetch reports nothing";
+    EXPECT_FALSE(watch.finished()) << "a cancelled fetch reports nothing";
 }
 
-TEST_F(JobsTest, Fetch_BodyBeyondTheBound_RefusedAsTheBlockingLoaderRefusesIt)
+TEST_F(JobsTest, Url_CancelWhileTheBodyIsRead_EndsTheChildAndDeliversNothing)
+{
+    // A PDF whose pages never finish: the body has arrived and a child reads it.
+    const std::string pdf = test_pdf::make_form_explosion_pdf(40);
+    TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/forms.pdf", [&](const httplib::Request &, httplib::Response &r) {
+        r.set_content(pdf, "application/pdf");
+    });
+    server.start();
+    UrlJob job(QString::fromStdString(server.url("/forms.pdf")));
+    JobWatch watch(job);
+    job.start();
+    ASSERT_TRUE(spin_until([&] {
+        const QList<qint64> pids = job.worker_pids();
+        return !pids.isEmpty() && pids[0] > 0;
+    }));
+    const qint64 pid = job.worker_pids()[0];
+    job.cancel();
+    EXPECT_FALSE(job.running());
+    EXPECT_TRUE(job.worker_pids().isEmpty());
+    EXPECT_TRUE(spin_until([&] { return !process_exists(pid); }, 3000)) << "ended and reaped";
+    spin_for(100);
+    EXPECT_FALSE(watch.finished());
+}
+
+TEST_F(JobsTest, Url_BodyBeyondTheBound_RefusedWithAMessage)
 {
     TestServer server(std::make_unique<httplib::Server>());
     // One body that announces its excess, one that never ends, one that is small on the wire
@@ -233,34 +262,14 @@ TEST_F(JobsTest, Fetch_BodyBeyondTheBound_RefusedAsTheBlockingLoaderRefusesIt)
         {"/inflates", "The page is larger than 256 MiB once decompressed, so it is not loaded."},
     };
     for (const auto &c : cases) {
-        const QString url = QString::fromStdString(server.url(c.path));
-        AsyncFetch fetch;
-        Fetched fetched;
-        fetch_into(fetch, fetched, url);
-        ASSERT_TRUE(fetch.start(url).isEmpty());
-        ASSERT_TRUE(spin_until([&] { return fetched.result.has_value(); }, 60000)) << c.path;
-        EXPECT_EQ(fetched.result->error, c.message) << c.path;
-        EXPECT_EQ(load_url(url).error, c.message) << c.path;
+        UrlJob job(QString::fromStdString(server.url(c.path)));
+        EXPECT_EQ(test::run_to_end(job).error, c.message) << c.path;
     }
 }
 
 // ---- ParseJob -------------------------------------------------------------------------------
 
-struct Parsed
-{
-    std::optional<LoadResult> result;
-    std::vector<std::pair<int, int>> progress;
-};
-
-void parse_into(ParseJob &job, Parsed &out)
-{
-    QObject::connect(&job, &ParseJob::progress, [&out](int done, int total) {
-        out.progress.push_back({done, total});
-    });
-    QObject::connect(&job, &ParseJob::finished, [&out](const LoadResult &r) { out.result = r; });
-}
-
-TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsLoadPdf)
+TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsInProcess)
 {
     const struct
     {
@@ -275,7 +284,7 @@ TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsLoadPdf)
     for (const auto &d : documents) {
         const QByteArray bytes = QByteArray::fromStdString(test_pdf::make_test_pdf(d.pages));
         const QString path = write_file(QString::fromLatin1(d.name), bytes);
-        const LoadResult expected = load_pdf(path);
+        const LoadResult expected = pdf_to_text(bytes);
         ASSERT_TRUE(expected.ok()) << d.name;
         for (const int workers : {1, 2, 5}) {
             for (const bool from_file : {true, false}) {
@@ -284,20 +293,21 @@ TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsLoadPdf)
                     continue;
                 ParseJob job;
                 job.set_worker_count(workers);
-                Parsed parsed;
-                parse_into(job, parsed);
+                JobWatch parsed(job);
                 if (from_file)
-                    job.start_pdf_file(path);
+                    job.set_pdf_file(path);
                 else
-                    job.start_body(ParseKind::pdf, bytes);
-                ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
-                EXPECT_EQ(parsed.result->text, expected.text)
+                    job.set_body(ParseKind::pdf, bytes);
+                job.start();
+                ASSERT_TRUE(spin_until([&] { return parsed.finished(); }));
+                EXPECT_EQ(parsed.result().text, expected.text)
                     << d.name << " workers " << workers << (from_file ? " file" : " bytes");
                 EXPECT_FALSE(job.running());
                 if (!d.pages.empty()) {
                     ASSERT_FALSE(parsed.progress.empty());
                     EXPECT_EQ(parsed.progress.back(),
-                              std::make_pair(int(d.pages.size()), int(d.pages.size())));
+                              (JobProgress{qint64(d.pages.size()), qint64(d.pages.size()),
+                                           ProgressUnit::pages}));
                 }
             }
         }
@@ -306,24 +316,36 @@ TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsLoadPdf)
 
 TEST_F(JobsTest, Parse_Failures_SameMessagesAsInProcess)
 {
-    const QString not_pdf = write_file(QStringLiteral("notes.pdf"), "plain words, no PDF");
-    const QString damaged = write_file(QStringLiteral("damaged.pdf"), "%PDF-1.4\nbroken\n");
+    const QByteArray not_pdf_bytes = "plain words, no PDF";
+    const QByteArray damaged_bytes = "%PDF-1.4\nbroken\n";
+    const QString not_pdf = write_file(QStringLiteral("notes.pdf"), not_pdf_bytes);
+    const QString damaged = write_file(QStringLiteral("damaged.pdf"), damaged_bytes);
     const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
     const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
     ASSERT_TRUE(QDir().mkpath(folder));
     // A named pipe nobody writes to: refused at once, never waited on.
     const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
     ASSERT_TRUE(test::make_fifo(fifo.toStdString()));
-    for (const QString &path : {not_pdf, damaged, missing, folder, fifo}) {
+    const struct
+    {
+        QString path;
+        std::string message;
+    } cases[] = {
+        {not_pdf, pdf_to_text(not_pdf_bytes).error.toStdString()},
+        {damaged, pdf_to_text(damaged_bytes).error.toStdString()},
+        {missing, system_failure(missing, ENOENT)},
+        {folder, system_failure(folder, EISDIR)},
+        {fifo, fifo.toStdString() +
+                   ": This is a named pipe (FIFO), not a regular file, so it is not read."},
+    };
+    for (const auto &c : cases) {
         ParseJob job;
         job.set_worker_count(2);
-        Parsed parsed;
-        parse_into(job, parsed);
-        job.start_pdf_file(path);
-        ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
-        const LoadResult expected = load_pdf(path);
-        ASSERT_FALSE(expected.ok());
-        EXPECT_EQ(parsed.result->error, expected.error) << path.toStdString();
+        job.set_pdf_file(c.path);
+        const LoadResult parsed = test::run_to_end(job);
+        ASSERT_FALSE(parsed.ok()) << c.path.toStdString();
+        EXPECT_FALSE(c.message.empty());
+        EXPECT_EQ(parsed.error.toStdString(), c.message);
     }
 }
 
@@ -332,29 +354,25 @@ TEST_F(JobsTest, Parse_Html_SameAsHtmlToText)
     for (const std::string &html :
          {page_html(50), std::string("<p>caf\xC3\xA9</p>"), std::string()}) {
         ParseJob job;
-        Parsed parsed;
-        parse_into(job, parsed);
-        job.start_body(ParseKind::html, QByteArray::fromStdString(html));
-        ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
+        JobWatch parsed(job);
+        job.set_body(ParseKind::html, QByteArray::fromStdString(html));
+        job.start();
+        ASSERT_TRUE(spin_until([&] { return parsed.finished(); }));
         const LoadResult expected = html_to_text(QByteArray::fromStdString(html));
-        EXPECT_EQ(parsed.result->text, expected.text);
-        EXPECT_EQ(parsed.result->error, expected.error);
+        EXPECT_EQ(parsed.result().text, expected.text);
+        EXPECT_EQ(parsed.result().error, expected.error);
+        EXPECT_TRUE(parsed.progress.empty()) << "a page has no pages";
     }
 }
 
 TEST_F(JobsTest, Parse_LoopingPageTree_SameAsInProcess)
 {
-    const QString path =
-        write_file(QStringLiteral("loop.pdf"),
-                   QByteArray::fromStdString(test_pdf::make_looping_page_tree_pdf()));
-    ParseJob job;
-    Parsed parsed;
-    parse_into(job, parsed);
-    job.start_pdf_file(path);
-    ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
-    const LoadResult expected = load_pdf(path);
-    EXPECT_EQ(parsed.result->text, expected.text);
-    EXPECT_EQ(parsed.result->error, expected.error);
+    const QByteArray bytes = QByteArray::fromStdString(test_pdf::make_looping_page_tree_pdf());
+    const QString path = write_file(QStringLiteral("loop.pdf"), bytes);
+    const LoadResult parsed = test::read_pdf(path);
+    const LoadResult expected = pdf_to_text(bytes);
+    EXPECT_EQ(parsed.text, expected.text);
+    EXPECT_EQ(parsed.error, expected.error);
 }
 
 TEST_F(JobsTest, Parse_FormExplosion_StoppedByTheProcessorTimeLimit)
@@ -365,12 +383,12 @@ TEST_F(JobsTest, Parse_FormExplosion_StoppedByTheProcessorTimeLimit)
     Pulse pulse;
     ParseJob job;
     job.set_limits({qint64(1) << 30, 1});
-    Parsed parsed;
-    parse_into(job, parsed);
-    job.start_pdf_file(path);
-    ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }, 30000));
-    EXPECT_FALSE(parsed.result->ok());
-    EXPECT_EQ(parsed.result->error,
+    job.set_pdf_file(path);
+    JobWatch parsed(job);
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return parsed.finished(); }, 30000));
+    EXPECT_FALSE(parsed.result().ok());
+    EXPECT_EQ(parsed.result().error,
               "The PDF could not be read: reading it took more than 1 seconds of processor time.");
     EXPECT_GE(pulse.ticks, 30) << "the loop turned while the child spun";
 }
@@ -386,11 +404,8 @@ TEST_F(JobsTest, Parse_BeyondTheMemoryLimit_SaysSo)
     ParseJob job;
     job.set_worker_count(1);
     job.set_limits({qint64(1) << 20, 60});
-    Parsed parsed;
-    parse_into(job, parsed);
-    job.start_pdf_file(path);
-    ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
-    EXPECT_EQ(parsed.result->error,
+    job.set_pdf_file(path);
+    EXPECT_EQ(test::run_to_end(job).error,
               "The PDF could not be read: it needs more than 1 MiB of memory.");
 }
 
@@ -402,15 +417,15 @@ TEST_F(JobsTest, Parse_ChildKilled_ClearMessage)
     test::let_children_crash_quietly();
     for (const int signal : {SIGKILL, SIGSEGV}) {
         ParseJob job;
-        Parsed parsed;
-        parse_into(job, parsed);
-        job.start_pdf_file(path);
+        job.set_pdf_file(path);
+        JobWatch parsed(job);
+        job.start();
         ASSERT_TRUE(
             spin_until([&] { return !job.worker_pids().isEmpty() && job.worker_pids()[0] > 0; }));
         spin_for(100);
         ::kill(pid_t(job.worker_pids()[0]), signal);
-        ASSERT_TRUE(spin_until([&] { return parsed.result.has_value(); }));
-        EXPECT_EQ(parsed.result->error,
+        ASSERT_TRUE(spin_until([&] { return parsed.finished(); }));
+        EXPECT_EQ(parsed.result().error,
                   "The PDF could not be read: its reader stopped unexpectedly.");
     }
 }
@@ -423,9 +438,9 @@ TEST_F(JobsTest, Parse_Cancel_EndsTheChildrenAtOnce)
                    QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40, 2)));
     ParseJob job;
     job.set_worker_count(2);
-    Parsed parsed;
-    parse_into(job, parsed);
-    job.start_pdf_file(path);
+    job.set_pdf_file(path);
+    JobWatch parsed(job);
+    job.start();
     ASSERT_TRUE(spin_until([&] {
         const QList<qint64> pids = job.worker_pids();
         return pids.size() == 2 && pids[0] > 0 && pids[1] > 0;
@@ -443,27 +458,14 @@ TEST_F(JobsTest, Parse_Cancel_EndsTheChildrenAtOnce)
             spin_for(10);
         EXPECT_FALSE(process_exists(pid)) << "ended and reaped";
     }
+    EXPECT_TRUE(job.worker_pids().isEmpty());
     spin_for(100);
-    EXPECT_FALSE(parsed.result);
+    EXPECT_FALSE(parsed.finished());
 }
 
 // ---- TextFileJob ----------------------------------------------------------------------------
 
-struct ReadText
-{
-    std::optional<LoadResult> result;
-    std::vector<std::pair<qint64, qint64>> progress;
-};
-
-void read_into(TextFileJob &job, ReadText &out)
-{
-    QObject::connect(&job, &TextFileJob::progress, [&out](qint64 done, qint64 total) {
-        out.progress.push_back({done, total});
-    });
-    QObject::connect(&job, &TextFileJob::finished, [&out](const LoadResult &r) { out.result = r; });
-}
-
-TEST_F(JobsTest, TextFile_InPieces_SameAsReadTextFile)
+TEST_F(JobsTest, TextFile_InPieces_SameAsDecodedWhole)
 {
     // Byte-order marks, line ends and sequences of every length, broken ones too, so that
     // every piece size cuts through some of them.
@@ -471,23 +473,22 @@ TEST_F(JobsTest, TextFile_InPieces_SameAsReadTextFile)
         "\xEF\xBB\xBFone\r\ntwo\rthree\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 caf\xE9 \xE2\x82 "
         "\xEF\xBB\xBF\r\r\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9\xC3\xA9\r");
     const QString path = write_file(QStringLiteral("tricky.txt"), tricky.repeated(5));
-    const LoadResult expected = read_text_file(path);
-    ASSERT_TRUE(expected.ok());
+    const QString expected = decode_text_file(tricky.repeated(5));
     for (const qsizetype piece : {1, 2, 3, 4, 5, 7, 64, 1 << 20}) {
-        TextFileJob job;
+        TextFileJob job(path);
         job.set_piece_bytes(piece);
-        ReadText read;
-        read_into(job, read);
-        job.start(path);
-        ASSERT_TRUE(spin_until([&] { return read.result.has_value(); }));
-        EXPECT_EQ(read.result->text, expected.text) << "piece " << piece;
+        JobWatch read(job);
+        job.start();
+        ASSERT_TRUE(spin_until([&] { return read.finished(); }));
+        EXPECT_EQ(read.result().text, expected) << "piece " << piece;
         ASSERT_FALSE(read.progress.empty());
         EXPECT_EQ(read.progress.back(),
-                  std::make_pair(qint64(tricky.size() * 5), qint64(tricky.size() * 5)));
+                  (JobProgress{qint64(tricky.size() * 5), qint64(tricky.size() * 5),
+                               ProgressUnit::bytes}));
     }
 }
 
-TEST_F(JobsTest, TextFile_Failures_SameMessagesAsReadTextFile)
+TEST_F(JobsTest, TextFile_Failures_RefusedBeforeAByteIsRead)
 {
     const QString folder = dir.filePath(QStringLiteral("folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -503,15 +504,27 @@ TEST_F(JobsTest, TextFile_Failures_SameMessagesAsReadTextFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(MAX_INPUT_BYTES + 1));
     }
-    for (const QString &path :
-         {dir.filePath(QStringLiteral("missing.txt")), folder, fifo, zero, huge}) {
-        TextFileJob job;
-        ReadText read;
-        read_into(job, read);
-        job.start(path);
-        ASSERT_TRUE(spin_until([&] { return read.result.has_value(); }));
-        EXPECT_EQ(read.result->error, read_text_file(path).error) << path.toStdString();
-        EXPECT_FALSE(read.result->error.isEmpty());
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const struct
+    {
+        QString path;
+        std::string message;
+    } cases[] = {
+        {missing, system_failure(missing, ENOENT)},
+        {folder, system_failure(folder, EISDIR)},
+        {fifo, fifo.toStdString() +
+                   ": This is a named pipe (FIFO), not a regular file, so it is not read."},
+        {zero, zero.toStdString() + ": This is a device, not a regular file, so it is not read."},
+        {huge, huge.toStdString() + ": The file is larger than 256 MiB (it holds " +
+                   QLocale::c().toString(MAX_INPUT_BYTES + 1).toStdString() +
+                   " bytes), so it is not read."},
+    };
+    for (const auto &c : cases) {
+        TextFileJob job(c.path);
+        JobWatch read(job);
+        job.start();
+        ASSERT_TRUE(spin_until([&] { return read.finished(); }));
+        EXPECT_EQ(read.result().error.toStdString(), c.message);
         EXPECT_TRUE(read.progress.empty()) << "refused before a byte is read";
     }
 }
@@ -519,19 +532,177 @@ TEST_F(JobsTest, TextFile_Failures_SameMessagesAsReadTextFile)
 TEST_F(JobsTest, TextFile_Cancel_StopsAndReportsNothing)
 {
     const QString path = write_file(QStringLiteral("long.txt"), QByteArray(1 << 20, 'a'));
-    TextFileJob job;
+    TextFileJob job(path);
     job.set_piece_bytes(1024);
-    ReadText read;
-    read_into(job, read);
-    job.start(path);
+    JobWatch read(job);
+    job.start();
     ASSERT_TRUE(spin_until([&] { return read.progress.size() >= 3; }));
     job.cancel();
     EXPECT_FALSE(job.running());
     const std::size_t reports = read.progress.size();
     spin_for(50);
-    EXPECT_FALSE(read.result);
+    EXPECT_FALSE(read.finished());
     EXPECT_EQ(read.progress.size(), reports);
-    EXPECT_LT(read.progress.back().first, read.progress.back().second);
+    EXPECT_LT(read.progress.back().done, read.progress.back().total);
+}
+
+// ---- every kind: results that come too late -------------------------------------------------
+
+/// One job of each kind, made afresh for each case.
+struct Kind
+{
+    const char *name;
+    std::function<std::unique_ptr<LoadJob>()> make;
+};
+
+/// Jobs whose work succeeds with the text "One page": a page, a PDF file, a text file.
+std::vector<Kind> working_kinds(const TestServer &server, const QString &dir)
+{
+    return {
+        {"url",
+         [&server] {
+             return std::make_unique<UrlJob>(QString::fromStdString(server.url("/page")));
+         }},
+        {"pdf",
+         [dir] {
+             auto job = std::make_unique<ParseJob>();
+             job->set_pdf_file(dir + QStringLiteral("/one.pdf"));
+             return job;
+         }},
+        {"text", [dir] { return std::make_unique<TextFileJob>(dir + QStringLiteral("/one.txt")); }},
+    };
+}
+
+/// Jobs that fail before they do any work: a refused address, a reader that cannot be started,
+/// a missing file.
+std::vector<Kind> failing_at_once_kinds(const QString &dir)
+{
+    return {
+        {"url", [] { return std::make_unique<UrlJob>(QStringLiteral("ftp://x/y")); }},
+        {"pdf",
+         [dir] {
+             auto job = std::make_unique<ParseJob>();
+             job->set_pdf_file(dir + QStringLiteral("/missing.pdf"));
+             return job;
+         }},
+        {"text",
+         [dir] { return std::make_unique<TextFileJob>(dir + QStringLiteral("/missing.txt")); }},
+    };
+}
+
+/// Runs the loop one pass at a time until job has ended its work: its result is then on its
+/// way, handed over by a later pass. (processEvents with a time runs passes until the loop is
+/// idle, which would hand it over at once.)
+bool until_result_on_its_way(const LoadJob &job)
+{
+    QDeadlineTimer deadline(20000);
+    while (job.running() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !job.running();
+}
+
+class EveryKind : public JobsTest
+{
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        server.server().Get("/page", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<p>One page</p>", "text/html");
+        });
+        server.start();
+        write_file(QStringLiteral("one.pdf"),
+                   QByteArray::fromStdString(test_pdf::make_test_pdf({{{"One page"}}})));
+        write_file(QStringLiteral("one.txt"), "One page");
+    }
+    void TearDown() override { set_parse_worker_program(QString()); }
+
+    /// A reader program that cannot be started, so that a parse fails without a child.
+    static void without_reader()
+    {
+        set_parse_worker_program(QStringLiteral("/nonexistent/reader"));
+    }
+
+    TestServer server{std::make_unique<httplib::Server>()};
+};
+
+TEST_F(EveryKind, StartedAgainWhileRunning_OnlyTheLastRunsResultArrives)
+{
+    for (const Kind &kind : working_kinds(server, dir.path())) {
+        const std::unique_ptr<LoadJob> job = kind.make();
+        JobWatch watch(*job);
+        job->start();
+        ASSERT_TRUE(job->running()) << kind.name;
+        job->start();
+        ASSERT_TRUE(spin_until([&] { return watch.finished(); })) << kind.name;
+        spin_for(200);
+        ASSERT_EQ(watch.results.size(), 1u) << kind.name;
+        EXPECT_EQ(watch.result().text, QStringLiteral("One page")) << kind.name;
+        EXPECT_FALSE(job->running());
+    }
+}
+
+TEST_F(EveryKind, StartedAgainWithAResultOnItsWay_OnlyTheLastRunsResultArrives)
+{
+    without_reader();
+    for (const Kind &kind : failing_at_once_kinds(dir.path())) {
+        const std::unique_ptr<LoadJob> job = kind.make();
+        JobWatch watch(*job);
+        job->start();
+        ASSERT_TRUE(until_result_on_its_way(*job)) << kind.name;
+        ASSERT_FALSE(watch.finished()) << kind.name;
+        job->start();
+        spin_for(100);
+        ASSERT_EQ(watch.results.size(), 1u) << kind.name;
+        EXPECT_FALSE(watch.result().ok()) << kind.name;
+    }
+}
+
+TEST_F(EveryKind, CancelledWithAResultOnItsWay_DeliversNothing)
+{
+    without_reader();
+    for (const Kind &kind : failing_at_once_kinds(dir.path())) {
+        const std::unique_ptr<LoadJob> job = kind.make();
+        JobWatch watch(*job);
+        job->start();
+        ASSERT_TRUE(until_result_on_its_way(*job)) << kind.name;
+        ASSERT_FALSE(watch.finished()) << kind.name;
+        job->cancel();
+        spin_for(100);
+        EXPECT_FALSE(watch.finished()) << kind.name;
+    }
+}
+
+TEST_F(EveryKind, CancelledWhileRunning_NothingMoreIsReported)
+{
+    for (const Kind &kind : working_kinds(server, dir.path())) {
+        const std::unique_ptr<LoadJob> job = kind.make();
+        JobWatch watch(*job);
+        job->start();
+        job->cancel();
+        EXPECT_FALSE(job->running()) << kind.name;
+        EXPECT_TRUE(job->worker_pids().isEmpty()) << kind.name;
+        const std::size_t reports = watch.progress.size();
+        spin_for(300);
+        EXPECT_FALSE(watch.finished()) << kind.name;
+        EXPECT_EQ(watch.progress.size(), reports) << kind.name;
+    }
+}
+
+TEST_F(EveryKind, DeletedWithAResultOnItsWay_NothingHappens)
+{
+    without_reader();
+    for (const Kind &kind : failing_at_once_kinds(dir.path())) {
+        bool delivered = false;
+        {
+            const std::unique_ptr<LoadJob> job = kind.make();
+            QObject::connect(job.get(), &LoadJob::finished, [&delivered] { delivered = true; });
+            job->start();
+            ASSERT_TRUE(until_result_on_its_way(*job)) << kind.name;
+        }
+        spin_for(50);
+        EXPECT_FALSE(delivered) << kind.name;
+    }
 }
 
 } // namespace

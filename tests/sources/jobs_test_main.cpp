@@ -1,4 +1,4 @@
-// main of the tests of the loads that run on the event loop: one QCoreApplication, and the
+// main of the tests of the loads, which run on the event loop: one QCoreApplication, and the
 // same program serves as the children that parse documents.
 #include "sources/parse_job.h"
 

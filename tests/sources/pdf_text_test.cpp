@@ -1,4 +1,5 @@
 #include "sources/loaders.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/written_file.h"
@@ -54,7 +55,7 @@ std::string system_message(int error_number)
 TEST_F(LoadPdf, ThreePages_MiddleWithoutText_GivesFourLineFeedsBetween)
 {
     const LoadResult r =
-        load_pdf(write_file(QStringLiteral("three.pdf"), make_test_pdf(THREE_PAGES)));
+        test::read_pdf(write_file(QStringLiteral("three.pdf"), make_test_pdf(THREE_PAGES)));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
 }
@@ -69,12 +70,12 @@ TEST_F(LoadPdf, FromMemory_GivesTheSameTextAsFromFile)
 
 TEST_F(LoadPdf, ImageOnlyPage_GivesTheEmptyText)
 {
-    const LoadResult alone =
-        load_pdf(write_file(QStringLiteral("scan.pdf"), make_test_pdf({{{}, /*image=*/true}})));
+    const LoadResult alone = test::read_pdf(
+        write_file(QStringLiteral("scan.pdf"), make_test_pdf({{{}, /*image=*/true}})));
     ASSERT_TRUE(alone.ok()) << alone.error.toStdString();
     EXPECT_EQ(*alone.text, QString());
 
-    const LoadResult before_text = load_pdf(write_file(
+    const LoadResult before_text = test::read_pdf(write_file(
         QStringLiteral("mixed.pdf"), make_test_pdf({{{}, true}, {{"After the picture"}, true}})));
     ASSERT_TRUE(before_text.ok()) << before_text.error.toStdString();
     EXPECT_EQ(*before_text.text, QStringLiteral("\n\nAfter the picture"));
@@ -82,7 +83,8 @@ TEST_F(LoadPdf, ImageOnlyPage_GivesTheEmptyText)
 
 TEST_F(LoadPdf, DocumentWithoutPages_GivesTheEmptyText)
 {
-    const LoadResult r = load_pdf(write_file(QStringLiteral("pageless.pdf"), make_test_pdf({})));
+    const LoadResult r =
+        test::read_pdf(write_file(QStringLiteral("pageless.pdf"), make_test_pdf({})));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString());
 }
@@ -95,7 +97,7 @@ TEST_F(LoadPdf, DamagedFile_FailsWithAReadableMessage)
         {"header-only.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnothing else\n"},
     };
     for (const auto &[name, bytes] : cases) {
-        const LoadResult r = load_pdf(write_file(QString::fromLatin1(name), bytes));
+        const LoadResult r = test::read_pdf(write_file(QString::fromLatin1(name), bytes));
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_TRUE(
             r.error.startsWith(QStringLiteral("The PDF document is damaged and cannot be read")))
@@ -109,7 +111,7 @@ TEST_F(LoadPdf, DamagedButRepairable_IsRead)
     std::string moved = make_test_pdf(THREE_PAGES);
     const std::size_t start = moved.rfind("startxref\n") + 10;
     moved.replace(start, moved.find('\n', start) - start, "12");
-    const LoadResult r = load_pdf(write_file(QStringLiteral("moved-xref.pdf"), moved));
+    const LoadResult r = test::read_pdf(write_file(QStringLiteral("moved-xref.pdf"), moved));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
 }
@@ -117,7 +119,7 @@ TEST_F(LoadPdf, DamagedButRepairable_IsRead)
 TEST_F(LoadPdf, FileThatIsNoPdf_Fails)
 {
     for (const std::string &bytes : {std::string("Just some words.\n"), std::string()}) {
-        const LoadResult r = load_pdf(write_file(QStringLiteral("words.pdf"), bytes));
+        const LoadResult r = test::read_pdf(write_file(QStringLiteral("words.pdf"), bytes));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error, QStringLiteral("This is not a PDF document."));
     }
@@ -126,7 +128,7 @@ TEST_F(LoadPdf, FileThatIsNoPdf_Fails)
 TEST_F(LoadPdf, EncryptedWithPassword_Fails)
 {
     const QString plain = write_file(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
-    const LoadResult r = load_pdf(encrypt(plain, QStringLiteral("secret")));
+    const LoadResult r = test::read_pdf(encrypt(plain, QStringLiteral("secret")));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error, QStringLiteral("The PDF document is encrypted and cannot be opened "
                                       "without its password."));
@@ -136,7 +138,7 @@ TEST_F(LoadPdf, EncryptedWithoutUserPassword_IsRead)
 {
     // Only an owner password: anyone may open it, as every PDF viewer does.
     const QString plain = write_file(QStringLiteral("plain.pdf"), make_test_pdf(THREE_PAGES));
-    const LoadResult r = load_pdf(encrypt(plain, QString()));
+    const LoadResult r = test::read_pdf(encrypt(plain, QString()));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(THREE_PAGES_TEXT));
 }
@@ -144,11 +146,11 @@ TEST_F(LoadPdf, EncryptedWithoutUserPassword_IsRead)
 TEST_F(LoadPdf, MissingFileOrFolder_FailsWithTheSystemsMessage)
 {
     const QString missing = dir.filePath(QStringLiteral("gone.pdf"));
-    const LoadResult gone = load_pdf(missing);
+    const LoadResult gone = test::read_pdf(missing);
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error.toStdString(), missing.toStdString() + ": " + system_message(ENOENT));
 
-    const LoadResult folder = load_pdf(dir.path());
+    const LoadResult folder = test::read_pdf(dir.path());
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error.toStdString(), dir.path().toStdString() + ": " + system_message(EISDIR));
 }
@@ -160,8 +162,8 @@ TEST_F(LoadPdf, Failures_PrintNothing)
     const QString pageless = write_file(QStringLiteral("pageless.pdf"), make_test_pdf({}));
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(load_pdf(cut).ok());
-    EXPECT_TRUE(load_pdf(pageless).ok());
+    EXPECT_FALSE(test::read_pdf(cut).ok());
+    EXPECT_TRUE(test::read_pdf(pageless).ok());
     EXPECT_FALSE(pdf_to_text("Not a PDF").ok());
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();

@@ -4,6 +4,7 @@
 #include "core/address_sanitizer.h"
 #include "sources/loaders.h"
 #include "sources/regular_file.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 
 #include <QFile>
@@ -54,8 +55,8 @@ struct Loader
 };
 
 const Loader LOADERS[] = {
-    {"text file", [](const QString &p) { return read_text_file(p); }},
-    {"PDF", [](const QString &p) { return load_pdf(p); }},
+    {"text file", [](const QString &p) { return test::read_text(p); }},
+    {"PDF", [](const QString &p) { return test::read_pdf(p); }},
 };
 
 TEST_F(HostileFiles, NoRegularFile_RefusedAtOnceWithWhatItIs)
@@ -75,8 +76,9 @@ TEST_F(HostileFiles, NoRegularFile_RefusedAtOnceWithWhatItIs)
     for (const Loader &loader : LOADERS) {
         for (const Case &c : cases) {
             const QString p = QString::fromStdString(path(c.name).string());
-            const LoadResult r =
-                test::without_hanging([&] { return loader.load(p); }, "a loader on a hostile file");
+            // On this thread: the loads run on its event loop.
+            const test::HangWatch watch("a loader on a hostile file");
+            const LoadResult r = loader.load(p);
             ASSERT_FALSE(r.ok()) << loader.name << " " << c.name;
             EXPECT_TRUE(r.error.startsWith(p + QStringLiteral(": "))) << r.error.toStdString();
             EXPECT_TRUE(r.error.contains(QLatin1StringView(c.words))) << r.error.toStdString();
@@ -137,7 +139,7 @@ TEST_F(HostileFiles, OutOfMemory_GivesTheLoadersMessageInPlainWords)
         const rlimit address_space{limit, limit};
         if (pages == 0 || ::setrlimit(RLIMIT_AS, &address_space) != 0)
             ::_exit(3);
-        const LoadResult r = read_text_file(p);
+        const LoadResult r = test::read_text(p);
         ::_exit(!r.ok() && r.error == QLatin1StringView(TEXT_OUT_OF_MEMORY_MESSAGE) ? 0 : 2);
     }
     int status = 0;

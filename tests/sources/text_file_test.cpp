@@ -1,4 +1,5 @@
 #include "sources/loaders.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/without_file_override.h"
 #include "tests/support/written_file.h"
@@ -86,7 +87,7 @@ std::string failure(const QString &path, int error_number)
 
 TEST_F(ReadTextFile, Utf8WithByteOrderMark_ReadsTheTextAfterIt)
 {
-    const LoadResult r = read_text_file(
+    const LoadResult r = test::read_text(
         write_file(QStringLiteral("bom.txt"), "\xEF\xBB\xBFŽelva\xEF\xBB\xBF plave."));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("Želva\uFEFF plave."));
@@ -94,7 +95,7 @@ TEST_F(ReadTextFile, Utf8WithByteOrderMark_ReadsTheTextAfterIt)
 
 TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
 {
-    const LoadResult r = read_text_file(write_file(QStringLiteral("latin1.txt"), "caf\xE9"));
+    const LoadResult r = test::read_text(write_file(QStringLiteral("latin1.txt"), "caf\xE9"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("caf\uFFFD"));
 }
@@ -102,9 +103,9 @@ TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
 TEST_F(ReadTextFile, CrLfAndLf_GiveTheSameText)
 {
     const LoadResult crlf =
-        read_text_file(write_file(QStringLiteral("crlf.txt"), "One line.\r\nTwo lines.\r\n"));
+        test::read_text(write_file(QStringLiteral("crlf.txt"), "One line.\r\nTwo lines.\r\n"));
     const LoadResult lf =
-        read_text_file(write_file(QStringLiteral("lf.txt"), "One line.\nTwo lines.\n"));
+        test::read_text(write_file(QStringLiteral("lf.txt"), "One line.\nTwo lines.\n"));
     ASSERT_TRUE(crlf.ok() && lf.ok());
     EXPECT_EQ(*crlf.text, *lf.text);
     EXPECT_EQ(*lf.text, QStringLiteral("One line.\nTwo lines.\n"));
@@ -112,7 +113,7 @@ TEST_F(ReadTextFile, CrLfAndLf_GiveTheSameText)
 
 TEST_F(ReadTextFile, EmptyFile_GivesTheEmptyText)
 {
-    const LoadResult r = read_text_file(write_file(QStringLiteral("empty.txt"), ""));
+    const LoadResult r = test::read_text(write_file(QStringLiteral("empty.txt"), ""));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString());
 }
@@ -122,7 +123,7 @@ TEST_F(ReadTextFile, LargeFile_IsReadWhole)
     QByteArray bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += "line " + QByteArray::number(i) + "\r\n";
-    const LoadResult r = read_text_file(write_file(QStringLiteral("large.txt"), bytes));
+    const LoadResult r = test::read_text(write_file(QStringLiteral("large.txt"), bytes));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text,
               QString::fromLatin1(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -131,14 +132,14 @@ TEST_F(ReadTextFile, LargeFile_IsReadWhole)
 TEST_F(ReadTextFile, MissingFile_FailsWithTheSystemsMessage)
 {
     const QString path = dir.filePath(QStringLiteral("deleted.txt"));
-    const LoadResult r = read_text_file(path);
+    const LoadResult r = test::read_text(path);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.toStdString(), failure(path, ENOENT));
 }
 
 TEST_F(ReadTextFile, Folder_FailsWithTheSystemsMessage)
 {
-    const LoadResult r = read_text_file(dir.path());
+    const LoadResult r = test::read_text(dir.path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.toStdString(), failure(dir.path(), EISDIR));
 }
@@ -150,7 +151,7 @@ TEST_F(ReadTextFile, DeniedAccess_FailsWithTheSystemsMessage)
     const std::string expected = failure(path, EACCES);
     // Run where permissions count, also when the tests run as root.
     EXPECT_TRUE(test::without_file_override([&] {
-        const LoadResult r = read_text_file(path);
+        const LoadResult r = test::read_text(path);
         const bool ok = !r.ok() && r.error.toStdString() == expected;
         if (!ok)
             std::fprintf(stderr, "got: %s\n", qPrintable(r.error));
@@ -165,7 +166,7 @@ TEST_F(ReadTextFile, ReadError_FailsWithTheSystemsMessage)
     // Opening a process's memory succeeds; reading it from address 0, which is never mapped,
     // fails with an input/output error, for root as well.
     const QString path = QStringLiteral("/proc/self/mem");
-    const LoadResult r = read_text_file(path);
+    const LoadResult r = test::read_text(path);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.toStdString(), failure(path, EIO));
 }

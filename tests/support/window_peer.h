@@ -5,6 +5,7 @@
 // gives only what no widget shows exactly (the reader state behind the display, the pending
 // timers) and the knobs that shorten a test's waits or point the window at test files.
 
+#include "app/load_session.h"
 #include "app/rsvp_app.h"
 #include "core/reading_session.h"
 
@@ -45,6 +46,22 @@ public:
     static void open_arguments(RSVPApp &app, const QStringList &arguments)
     {
         app._open_arguments(arguments);
+    }
+    /// The process ids of the children at work for the running load; none when no load runs.
+    static QList<qint64> load_worker_pids(const RSVPApp &app)
+    {
+        return app._session ? app._session->job().worker_pids() : QList<qint64>();
+    }
+    /// Whether the running load's text has arrived and goes into the window.
+    static bool load_handing_over(const RSVPApp &app)
+    {
+        return app._session && app._session->handing_over();
+    }
+    /// What fills the paste area once the running load's text has arrived, for its knobs and
+    /// its signals; null when no load runs.
+    static PasteAreaFill *load_paste_fill(RSVPApp &app)
+    {
+        return app._session ? &app._session->paste_fill : nullptr;
     }
 
     // --- geometry ---

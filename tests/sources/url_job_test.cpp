@@ -1,4 +1,5 @@
-#include "sources/loaders.h"
+#include "sources/url_job.h"
+#include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
@@ -54,13 +55,20 @@ const char QUERY_HTML[] = "<html><body><p>Not a PDF after all</p></body></html>"
 const char HIDDEN_ONLY_HTML[] = "<html><head><script>a()</script><style>p{}</style></head>"
                                 "<body><noscript>Turn on scripts</noscript></body></html>";
 
+/// The text of the page or PDF at url, or why there is none.
+LoadResult load(const QString &url, std::chrono::milliseconds timeout = URL_TIMEOUT)
+{
+    UrlJob job(url, timeout);
+    return test::run_to_end(job);
+}
+
 std::string make_pdf()
 {
     return test_pdf::make_test_pdf({{{"A PDF on the web"}}, {{"Second page"}}});
 }
 const char PDF_TEXT[] = "A PDF on the web\n\nSecond page";
 
-class LoadUrl : public ::testing::Test
+class UrlJobTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -143,20 +151,20 @@ protected:
 
     static TestServer *server;
 };
-TestServer *LoadUrl::server = nullptr;
+TestServer *UrlJobTest::server = nullptr;
 
-TEST_F(LoadUrl, Page_DropsScriptStyleNoscript_KeepsTitle)
+TEST_F(UrlJobTest, Page_DropsScriptStyleNoscript_KeepsTitle)
 {
-    const LoadResult r = load_url(url("/page"));
+    const LoadResult r = load(url("/page"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(PAGE_TEXT));
     EXPECT_TRUE(r.error.isEmpty());
 }
 
-TEST_F(LoadUrl, Request_CarriesOnlyOurUserAgentBesideTheClientsOwnHeaders)
+TEST_F(UrlJobTest, Request_CarriesOnlyOurUserAgentBesideTheClientsOwnHeaders)
 {
     const std::size_t before = request_count();
-    ASSERT_TRUE(load_url(url("/page")).ok());
+    ASSERT_TRUE(load(url("/page")).ok());
     const std::vector<test::SeenRequest> seen = server->requests();
     ASSERT_EQ(seen.size(), before + 1);
     const test::SeenRequest &request = seen.back();
@@ -175,7 +183,7 @@ TEST_F(LoadUrl, Request_CarriesOnlyOurUserAgentBesideTheClientsOwnHeaders)
     EXPECT_NE(request.headers.find("Accept-Encoding")->second.find("gzip"), std::string::npos);
 }
 
-TEST_F(LoadUrl, UserAgent_NamesTheProgramAndItsInformationPage)
+TEST_F(UrlJobTest, UserAgent_NamesTheProgramAndItsInformationPage)
 {
     const std::string agent = USER_AGENT;
     EXPECT_TRUE(agent.starts_with("Mozilla/5.0 (compatible; ZelvoReader/1.0; +https://"));
@@ -183,88 +191,88 @@ TEST_F(LoadUrl, UserAgent_NamesTheProgramAndItsInformationPage)
     EXPECT_EQ(URL_TIMEOUT, 30s);
 }
 
-TEST_F(LoadUrl, MalformedPage_IsReadAnyway)
+TEST_F(UrlJobTest, MalformedPage_IsReadAnyway)
 {
-    const LoadResult r = load_url(url("/malformed"));
+    const LoadResult r = load(url("/malformed"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(MALFORMED_TEXT));
 }
 
-TEST_F(LoadUrl, LegacyEncoding_FoundFromTheMetaTagOnly)
+TEST_F(UrlJobTest, LegacyEncoding_FoundFromTheMetaTagOnly)
 {
-    const LoadResult r = load_url(url("/cp1250"));
+    const LoadResult r = load(url("/cp1250"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(CP1250_TEXT));
 
     // The charset of the Content-Type header is not consulted.
-    const LoadResult latin2 = load_url(url("/latin2"));
+    const LoadResult latin2 = load(url("/latin2"));
     ASSERT_TRUE(latin2.ok()) << latin2.error.toStdString();
     EXPECT_EQ(*latin2.text, QString::fromUtf8("Škoda"));
 }
 
-TEST_F(LoadUrl, PageWithOnlyHiddenText_GivesTheEmptyText)
+TEST_F(UrlJobTest, PageWithOnlyHiddenText_GivesTheEmptyText)
 {
-    const LoadResult r = load_url(url("/hidden-only"));
+    const LoadResult r = load(url("/hidden-only"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString());
 }
 
-TEST_F(LoadUrl, Pdf_ChosenByContentTypeOrByAddress)
+TEST_F(UrlJobTest, Pdf_ChosenByContentTypeOrByAddress)
 {
     // application/PDF in capitals, application/x-pdf, and an address ending in .PDF that the
     // server calls text/html.
     for (const char *path : {"/document", "/x-document", "/Scan.PDF"}) {
-        const LoadResult r = load_url(url(path));
+        const LoadResult r = load(url(path));
         ASSERT_TRUE(r.ok()) << path << ": " << r.error.toStdString();
         EXPECT_EQ(*r.text, QString::fromUtf8(PDF_TEXT)) << path;
     }
 }
 
-TEST_F(LoadUrl, PdfFollowedByQuery_ServedAsHtml_IsReadAsHtml)
+TEST_F(UrlJobTest, PdfFollowedByQuery_ServedAsHtml_IsReadAsHtml)
 {
-    const LoadResult r = load_url(url("/report.pdf?download=1"));
+    const LoadResult r = load(url("/report.pdf?download=1"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("Not a PDF after all"));
 }
 
-TEST_F(LoadUrl, ErrorStatus_FailsWithLibcurlsDescription)
+TEST_F(UrlJobTest, ErrorStatus_FailsWithLibcurlsDescription)
 {
-    const LoadResult missing = load_url(url("/nowhere"));
+    const LoadResult missing = load(url("/nowhere"));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error, QStringLiteral("The requested URL returned error: 404"));
 
-    const LoadResult broken = load_url(url("/server-error"));
+    const LoadResult broken = load(url("/server-error"));
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error, QStringLiteral("The requested URL returned error: 500"));
 }
 
-TEST_F(LoadUrl, Redirect_IsFollowed)
+TEST_F(UrlJobTest, Redirect_IsFollowed)
 {
-    const LoadResult r = load_url(url("/moved"));
+    const LoadResult r = load(url("/moved"));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(PAGE_TEXT));
 }
 
-TEST_F(LoadUrl, RedirectToFileAddress_IsRefused)
+TEST_F(UrlJobTest, RedirectToFileAddress_IsRefused)
 {
-    const LoadResult r = load_url(url("/to-file"));
+    const LoadResult r = load(url("/to-file"));
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(r.error.contains(QStringLiteral("file"))) << r.error.toStdString();
 }
 
-TEST_F(LoadUrl, GzipBody_IsHandedOverDecompressed)
+TEST_F(UrlJobTest, GzipBody_IsHandedOverDecompressed)
 {
-    const LoadResult page = load_url(url("/gzip"));
+    const LoadResult page = load(url("/gzip"));
     ASSERT_TRUE(page.ok()) << page.error.toStdString();
     EXPECT_EQ(*page.text, QString::fromUtf8(PAGE_TEXT));
 
-    const LoadResult pdf = load_url(url("/gzip-pdf"));
+    const LoadResult pdf = load(url("/gzip-pdf"));
     ASSERT_TRUE(pdf.ok()) << pdf.error.toStdString();
     EXPECT_EQ(*pdf.text, QString::fromUtf8(PDF_TEXT));
 }
 
-TEST_F(LoadUrl, BodyBeyondTheBound_StoppedWithAMessage)
+TEST_F(UrlJobTest, BodyBeyondTheBound_StoppedWithAMessage)
 {
     const struct
     {
@@ -272,7 +280,7 @@ TEST_F(LoadUrl, BodyBeyondTheBound_StoppedWithAMessage)
         bool decompressed;
     } cases[] = {{"/endless", false}, {"/announced", false}, {"/inflates", true}};
     for (const auto &c : cases) {
-        const LoadResult r = load_url(url(c.path));
+        const LoadResult r = load(url(c.path));
         ASSERT_FALSE(r.ok()) << c.path;
         EXPECT_EQ(r.error, c.decompressed ? "The page is larger than 256 MiB once decompressed, so "
                                             "it is not loaded."
@@ -281,18 +289,18 @@ TEST_F(LoadUrl, BodyBeyondTheBound_StoppedWithAMessage)
     }
 }
 
-TEST_F(LoadUrl, BlanksAroundAndCapitalScheme_AreAccepted)
+TEST_F(UrlJobTest, BlanksAroundAndCapitalScheme_AreAccepted)
 {
     const QString address =
         QStringLiteral("  \t") +
         url("/page").replace(QStringLiteral("http://"), QStringLiteral("HTTP://")) +
         QStringLiteral(" \n");
-    const LoadResult r = load_url(address);
+    const LoadResult r = load(address);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QString::fromUtf8(PAGE_TEXT));
 }
 
-TEST_F(LoadUrl, NoFullHttpAddress_IsRejectedAndNothingIsSent)
+TEST_F(UrlJobTest, NoFullHttpAddress_IsRejectedAndNothingIsSent)
 {
     const std::string port = std::to_string(server->port());
     const std::string addresses[] = {
@@ -312,29 +320,29 @@ TEST_F(LoadUrl, NoFullHttpAddress_IsRejectedAndNothingIsSent)
     };
     const std::size_t before = request_count();
     for (const std::string &address : addresses) {
-        const LoadResult r = load_url(QString::fromStdString(address));
+        const LoadResult r = load(QString::fromStdString(address));
         ASSERT_FALSE(r.ok()) << address;
         EXPECT_EQ(r.error, QString::fromLatin1(URL_REJECTED_MESSAGE)) << address;
     }
     EXPECT_EQ(request_count(), before);
 }
 
-TEST_F(LoadUrl, TextTheUrlParserRefuses_FailsWithTheParsersMessage)
+TEST_F(UrlJobTest, TextTheUrlParserRefuses_FailsWithTheParsersMessage)
 {
     for (const char *address : {"http://[::1", "http://exa mple.com/"}) {
-        const LoadResult r = load_url(QString::fromLatin1(address));
+        const LoadResult r = load(QString::fromLatin1(address));
         ASSERT_FALSE(r.ok()) << address;
         EXPECT_FALSE(r.error.isEmpty()) << address;
         EXPECT_NE(r.error, QString::fromLatin1(URL_REJECTED_MESSAGE)) << address;
     }
 }
 
-TEST(LoadUrlTimeout, ServerThatNeverAnswers_FailsAfterTheTimeout)
+TEST(UrlJobTimeout, ServerThatNeverAnswers_FailsAfterTheTimeout)
 {
     const test::SilentServer silent;
     const auto start = std::chrono::steady_clock::now();
     const LoadResult r =
-        load_url(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()), 1000ms);
+        load(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()), 1000ms);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(r.error.isEmpty());
@@ -342,14 +350,14 @@ TEST(LoadUrlTimeout, ServerThatNeverAnswers_FailsAfterTheTimeout)
     EXPECT_LT(elapsed, 10s);
 }
 
-TEST(LoadUrlTls, SelfSignedCertificate_IsRefused)
+TEST(UrlJobTls, SelfSignedCertificate_IsRefused)
 {
     TestServer https(test::make_self_signed_https_server());
     https.server().Get("/page", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(PAGE_HTML, "text/html");
     });
     https.start();
-    const LoadResult r = load_url(QString::fromStdString(https.url("/page", "https")));
+    const LoadResult r = load(QString::fromStdString(https.url("/page", "https")));
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
         << r.error.toStdString();
