@@ -1,11 +1,11 @@
 #pragma once
 
-namespace zelvo {
+class QWidget;
 
-class RSVPApp;
+namespace zelvo {
 
 /// Gives every control of the main window the name a screen reader speaks for it and, where
 /// its purpose is not plain from its text, a description. Called once the widgets exist.
-void describe_for_screen_readers(RSVPApp &window);
+void describe_for_screen_readers(QWidget &window);
 
 } // namespace zelvo

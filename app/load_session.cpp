@@ -27,9 +27,10 @@ QString data_size(qint64 bytes)
 
 } // namespace
 
-LoadSession::LoadSession(RSVPApp &window, Source source, std::unique_ptr<LoadJob> job)
-    : QObject(&window), m_window(window), m_cancel(window.cancel_load_button),
-      m_source(std::move(source)), m_job(std::move(job))
+LoadSession::LoadSession(RSVPApp &window, QPushButton *cancel, Source source,
+                         std::unique_ptr<LoadJob> job)
+    : QObject(&window), m_window(window), m_cancel(cancel), m_source(std::move(source)),
+      m_job(std::move(job))
 {
     qApp->installEventFilter(this);
     if (m_cancel)
@@ -119,8 +120,8 @@ void RSVPApp::_start_load(const QString &start_status, const QString &box_title,
 {
     _show_status_now(start_status);
     _session = new LoadSession(
-        *this, {start_status, box_title, failure_status, out_of_memory, kind, where},
-        std::move(job));
+        *this, cancel_load_button,
+        {start_status, box_title, failure_status, out_of_memory, kind, where}, std::move(job));
     LoadJob &running = _session->job();
     connect(&running, &LoadJob::progress, this, &RSVPApp::_show_load_progress);
     connect(&running, &LoadJob::finished, this, &RSVPApp::_load_finished);

@@ -36,9 +36,9 @@ public:
         QString where;
     };
 
-    /// Holds the window's input back and shows "Cancel" until close(); the job is started by
-    /// whoever listens to it.
-    LoadSession(RSVPApp &window, Source source, std::unique_ptr<LoadJob> job);
+    /// Holds the window's input back and shows its cancel button until close(); the job is
+    /// started by whoever listens to it.
+    LoadSession(RSVPApp &window, QPushButton *cancel, Source source, std::unique_ptr<LoadJob> job);
     ~LoadSession() override;
 
     const Source &source() const { return m_source; }

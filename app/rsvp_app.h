@@ -76,12 +76,13 @@ inline constexpr int WPM_KEY_STEP = 10;
 /// moving the frame there and sizing the client puts it back. No value below 720 x 520.
 std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 
-/// The main window: it owns the reader state, every widget and all timers, and its
-/// operations are the event handlers. Its fields and operations are public, under the names
-/// the design gives them, so that every piece of the window and its tests can reach them.
+/// The main window: it builds the panels and wires them to the reading session, the loaders
+/// and the stores. Its operations, under the names the design gives them, are the event
+/// handlers, and playback's hand on to the session; its state is its own.
 ///
 /// The definition is split by concern: rsvp_app.cpp (start-up, status, source panel),
-/// build_ui.cpp (the panels, built and wired), playback.cpp (reader state and the tick),
+/// build_ui.cpp (the panels, built and wired), playback.cpp (the session's operations and
+/// what the window shows of them),
 /// reader_display.cpp (word display and context panel, and the bookmark list that Prepare
 /// loads and shows: _load_doc_bookmarks, _refresh_bookmark_list), loaders.cpp (the three text
 /// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
@@ -111,8 +112,6 @@ public:
     void _fit_word_display(QSize area);
     /// With no saved geometry: the window as tall as its content, as far as the screen allows.
     void _fit_first_start_height();
-    /// How many more times the first height may be fitted while the frame is still unknown.
-    int _first_start_refits = 8;
     void _set_status(const QString &msg);
     void _apply_source_panel_visibility();
     void _toggle_source_panel();
@@ -177,14 +176,6 @@ public:
     /// Ends the running load; everything stays as it was before, and the status reads
     /// "Loading cancelled.".
     void _cancel_load();
-    /// Shown while a load runs, beside the status line.
-    QPushButton *cancel_load_button = nullptr;
-    /// The limits of the children that read documents, and how many share a PDF (0: one per
-    /// core for a large document).
-    WorkerLimits _worker_limits;
-    int _pdf_workers = 0;
-    /// The running load, if any.
-    LoadSession *_session = nullptr;
 
     // --- bookmarks of the current document (loaded and listed in reader_display.cpp, changed
     //     in bookmarks.cpp) ---
@@ -220,8 +211,6 @@ public:
     void _build_menu();
     void _build_file_menu();
     void _show_about();
-    /// The About picture's file; tests point it elsewhere.
-    QString _about_picture_path = zelvorane_model_png();
 
     // --- progress readout (progress.cpp) ---
     /// Has the readout follow the speed slider, the long-number check box and its factor.
@@ -229,9 +218,6 @@ public:
     void _on_pacing_changed();
     /// "1,234 / 5,644 · 22% · 14 min left" for the word on screen; empty with no words.
     void _update_progress_label();
-    QLabel *progress_label = nullptr;
-    /// The word count the readout's width was fitted to.
-    qsizetype _progress_fitted_for = -1;
 
     // --- remembered reading positions (positions.cpp) ---
     void _setup_position_saving();
@@ -247,18 +233,6 @@ public:
     void _go_to_last_position();
     /// A double-click on the context text, at a position of its text (UTF-16 units).
     void _on_context_double_click(int position);
-    /// The position stored for the prepared document when it was prepared.
-    std::optional<long long> _last_position;
-    /// The document and position last written, or the Prepare's word 1.
-    std::optional<std::pair<QString, qsizetype>> _saved_position;
-    /// Set when the position left _saved_position since, even if it came back to it.
-    bool _position_moved = false;
-    QTimer *_position_save_timer = nullptr;
-    /// Time since the last position write, which playback repeats every 30 s.
-    QElapsedTimer _position_clock;
-    /// How often playback writes the position; tests shorten it.
-    qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
-    QAction *last_position_action = nullptr;
 
     // --- recent sources of the File menu (recent.cpp) ---
     void _rebuild_recent_menu();
@@ -266,9 +240,6 @@ public:
     /// it was reopened from the recent list, goes on where the reader left it.
     void _remember_source(SourceKind kind, const QString &source);
     void _open_recent(const RecentSource &source);
-    QMenu *recent_menu = nullptr;
-    /// The recent source being reopened, until its load succeeds.
-    std::optional<RecentSource> _reopening;
 
     // --- drag and drop (drops.cpp) ---
     void _setup_drops();
@@ -282,22 +253,11 @@ public:
 
     // --- reader state: the reading session, and the flag under which the window's own moves
     //     of the position slider are not taken for the user's seeks ---
-    ReadingSession *_reading = nullptr;
     /// Shows what the session says: its word, its status, and a new document's bookmarks and
     /// place; keeps the position saved as the session moves.
     void _bind_reading_session();
-    bool _progress_suppress = false;
-    std::vector<Bookmark> _bookmarks;
-    /// The text a loader put into the paste area, exactly as loaded, until the user edits the
-    /// area; Prepare reads it instead of the area (see _prepare).
-    std::optional<QString> _loaded_text;
 
     // --- window geometry, restored and tracked with the geometry rules ---
-    std::optional<std::string> _saved_geometry;
-    std::optional<int> _geom_save_after;
-    std::optional<std::string> _last_stable_geometry;
-    /// The snapshot timer: one-shot, restarted by every configure event.
-    QTimer *_geom_timer = nullptr;
     /// Binds the configure events, schedules the one idle restore and takes the close request.
     void _bind_window_geometry();
     void _apply_saved_geometry();
@@ -306,11 +266,82 @@ public:
     /// Saves the context settings and the geometry in one write, then destroys the window.
     void _on_close();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // --- start-up and layout ---
+    std::pair<QString, int> _mono;
+    /// How many more times the first height may be fitted while the frame is still unknown.
+    int _first_start_refits = 8;
+
+    // --- loads in progress ---
+    /// The limits of the children that read documents, and how many share a PDF (0: one per
+    /// core for a large document).
+    WorkerLimits _worker_limits;
+    int _pdf_workers = 0;
+    /// The running load, if any.
+    LoadSession *_session = nullptr;
+
+    // --- shortcuts (shortcuts.cpp), menu bar and About dialog (menus.cpp) ---
+    /// The About picture's file; tests point it elsewhere.
+    QString _about_picture_path = zelvorane_model_png();
+
+    // --- progress readout (progress.cpp) ---
+    /// The word count the readout's width was fitted to.
+    qsizetype _progress_fitted_for = -1;
+
+    // --- remembered reading positions (positions.cpp) ---
+    /// The position stored for the prepared document when it was prepared.
+    std::optional<long long> _last_position;
+    /// The document and position last written, or the Prepare's word 1.
+    std::optional<std::pair<QString, qsizetype>> _saved_position;
+    /// Set when the position left _saved_position since, even if it came back to it.
+    bool _position_moved = false;
+    QTimer *_position_save_timer = nullptr;
+    /// Time since the last position write, which playback repeats every 30 s.
+    QElapsedTimer _position_clock;
+    /// How often playback writes the position; tests shorten it.
+    qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
+    QAction *last_position_action = nullptr;
+
+    // --- recent sources (recent.cpp) ---
+    QMenu *recent_menu = nullptr;
+    /// The recent source being reopened, until its load succeeds.
+    std::optional<RecentSource> _reopening;
+
+    // --- reader state: the reading session, and the flag under which the window's own moves
+    //     of the position slider are not taken for the user's seeks ---
+    ReadingSession *_reading = nullptr;
+    bool _progress_suppress = false;
+    /// The current document's bookmarks, in bookmark order.
+    std::vector<Bookmark> _bookmarks;
+    /// The text a loader put into the paste area, exactly as loaded, until the user edits the
+    /// area; Prepare reads it instead of the area (see _prepare).
+    std::optional<QString> _loaded_text;
+    /// Set while a loader shows its failure.
+    bool _loading = false;
+
+    // --- window geometry, restored and tracked with the geometry rules ---
+    std::optional<std::string> _saved_geometry;
+    std::optional<int> _geom_save_after;
+    std::optional<std::string> _last_stable_geometry;
+    /// The snapshot timer: one-shot, restarted by every configure event.
+    QTimer *_geom_timer = nullptr;
+
     // --- panels ---
     bool _context_panel_open = true;
     int _context_lines = 9;
     bool _source_panel_open = true;
-    std::pair<QString, int> _mono;
+    SourcePanel *_source_panel = nullptr;
+    PlaybackPanel *_playback_panel = nullptr;
+    ReaderPanel *_reader_panel = nullptr;
 
     // --- widgets ---
     /// Holds the three panels; scrolls them when the window is lower than they need.
@@ -337,7 +368,10 @@ public:
     QPushButton *restart_button = nullptr;
 
     RealSlider *progress_scale = nullptr;
+    QLabel *progress_label = nullptr;
     QLabel *status = nullptr;
+    /// Shown while a load runs, beside the status line.
+    QPushButton *cancel_load_button = nullptr;
     WordDisplay *word_text = nullptr;
     /// The dark frame around the word display, which the display's font is fitted to.
     CentringFrame *word_area = nullptr;
@@ -352,19 +386,8 @@ public:
     QPushButton *remove_button = nullptr;
     QPushButton *about_button = nullptr;
 
-    /// Set while a loader shows its failure.
-    bool _loading = false;
+    // --- the window's own helpers ---
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     /// Sets the status and has it drawn at once, before a loader blocks the event loop.
     void _show_status_now(const QString &msg);
     /// Shows the start status at once, starts holding the user's input back and starts job,
@@ -400,10 +423,6 @@ private:
 
     std::unique_ptr<Dialogs> _own_dialogs;
     Dialogs *_dialogs;
-
-    SourcePanel *_source_panel = nullptr;
-    PlaybackPanel *_playback_panel = nullptr;
-    ReaderPanel *_reader_panel = nullptr;
 };
 
 } // namespace zelvo

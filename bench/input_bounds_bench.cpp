@@ -5,6 +5,7 @@
 // each peak is that figure's alone.
 #include "app/rsvp_app.h"
 #include "sources/url_job.h"
+#include "tests/support/window_peer.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -161,16 +162,20 @@ int open_text_to_ready(const QString &path, double *elapsed_ms = nullptr)
     window.show();
     QApplication::processEvents();
     const auto start = std::chrono::steady_clock::now();
-    window.open_text_button->click();
+    window.findChild<QPushButton *>(QStringLiteral("open_text_button"))->click();
     // The file is read on the event loop; Prepare follows once it has all arrived.
-    while (window._load_running())
+    while (RSVPAppPeer::load_running(window))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QApplication::processEvents();
     if (elapsed_ms)
         *elapsed_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-    return window.status->text().startsWith(QStringLiteral("Ready:")) ? 0 : 1;
+    return window.findChild<QLabel *>(QStringLiteral("status"))
+                   ->text()
+                   .startsWith(QStringLiteral("Ready:"))
+               ? 0
+               : 1;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
 #include "tests/support/test_server.h"
+#include "tests/support/window_peer.h"
 #include "tools/make_test_pdf.h"
 #include "ui/dialogs.h"
 
@@ -155,7 +156,7 @@ int main(int argc, char *argv[])
     zelvo::RSVPApp window(&dialogs);
     window.show();
     spin_for(200);
-    auto running = [&window] { return window._load_running(); };
+    auto running = [&window] { return zelvo::RSVPAppPeer::load_running(window); };
     double gap_max = 0;
 
     // A 1,000-page PDF, into the window and by pdftotext.
@@ -165,9 +166,10 @@ int main(int argc, char *argv[])
     // When the text reaches the paste area: the read is over, Prepare follows.
     double handed_over_ms = 0;
     auto start = clock_type::now();
-    const QMetaObject::Connection handover = QObject::connect(
-        window.text_in, &QPlainTextEdit::textChanged, [&] { handed_over_ms = ms_since(start); });
-    window.open_pdf_button->click();
+    const QMetaObject::Connection handover =
+        QObject::connect(window.findChild<QPlainTextEdit *>(QStringLiteral("text_in")),
+                         &QPlainTextEdit::textChanged, [&] { handed_over_ms = ms_since(start); });
+    window.findChild<QPushButton *>(QStringLiteral("open_pdf_button"))->click();
     const double pdf_gap = GapMeter().longest_gap_while(running);
     const double pdf_ms = ms_since(start);
     QObject::disconnect(handover);
@@ -209,9 +211,10 @@ int main(int argc, char *argv[])
         r.set_content(zipped, "text/html");
     });
     server.start();
-    window.url_var->setText(QString::fromStdString(server.url("/big")));
+    window.findChild<QLineEdit *>(QStringLiteral("url_var"))
+        ->setText(QString::fromStdString(server.url("/big")));
     start = clock_type::now();
-    window.load_url_button->click();
+    window.findChild<QPushButton *>(QStringLiteral("load_url_button"))->click();
     const double web_gap = GapMeter().longest_gap_while(running);
     print("load_event_gap_ms_web_5mb", web_gap);
     print("web_load_ms_5mb", ms_since(start));
@@ -243,8 +246,9 @@ int main(int argc, char *argv[])
 
     // A fetch from a server that never answers, cancelled with Esc after 2 s.
     zelvo::test::SilentServer silent;
-    window.url_var->setText(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
-    window.load_url_button->click();
+    window.findChild<QLineEdit *>(QStringLiteral("url_var"))
+        ->setText(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
+    window.findChild<QPushButton *>(QStringLiteral("load_url_button"))->click();
     QTimer::singleShot(2000, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
     const double stalled_gap = GapMeter().longest_gap_while(running);
     print("load_event_gap_ms_stalled_fetch", stalled_gap);
@@ -256,14 +260,15 @@ int main(int argc, char *argv[])
     for (const bool pdf_load : {false, true}) {
         if (pdf_load) {
             dialogs.paths.push_back(pdf);
-            window.open_pdf_button->click();
+            window.findChild<QPushButton *>(QStringLiteral("open_pdf_button"))->click();
         } else {
-            window.load_url_button->click();
+            window.findChild<QPushButton *>(QStringLiteral("load_url_button"))->click();
         }
         spin_for(500);
         start = clock_type::now();
         QTest::keyClick(&window, Qt::Key_Escape);
-        while (window.status->text() != QStringLiteral("Loading cancelled."))
+        while (window.findChild<QLabel *>(QStringLiteral("status"))->text() !=
+               QStringLiteral("Loading cancelled."))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         const double latency = ms_since(start);
         print(pdf_load ? "cancel_latency_ms_pdf" : "cancel_latency_ms_fetch", latency, 2);

@@ -5,6 +5,8 @@ window_public_data_members: data members in the public part of the main window's
 window_internal_uses_in_tests: references from tests, benchmarks and tools to the main
   window's underscore members or widget fields, outside the one test peer.
 product_lines: non-blank lines of the program's own code (app, core, persistence, sources, ui).
+
+With --list, each counted use is printed to the standard error.
 """
 import pathlib
 import re
@@ -84,7 +86,10 @@ for folder in ("tests", "bench", "tools"):
             continue
         for line in text.splitlines():
             if "RSVPApp" in line or re.search(r"\b(app|w|window|m_app)\s*(\.|->)", line):
-                uses += len(pattern.findall(line))
+                found = len(pattern.findall(line))
+                uses += found
+                if found and "--list" in sys.argv:
+                    print(f"  {path.relative_to(root)}: {line.strip()}", file=sys.stderr)
 print(f"window_internal_uses_in_tests: {uses}")
 
 lines = 0
