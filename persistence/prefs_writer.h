@@ -1,0 +1,53 @@
+#pragma once
+
+#include "persistence/prefs_store.h"
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace zelvo {
+
+/// The saves of one window, made in the order they are asked for on one background thread, so
+/// that a large preferences file is never written on the window's thread. While the file is
+/// small (under PREFS_BACKGROUND_BYTES) a save is finished when save() returns. A change that
+/// could not be saved (the file unreadable, the disk full, the lock not taken) is kept and made
+/// again, before the newer ones, at the next save.
+class PrefsWriter
+{
+public:
+    /// context: the object on whose thread the results of background saves are handed over; it
+    /// must outlive the writer.
+    explicit PrefsWriter(QObject *context);
+    /// Waits for the saves asked for.
+    ~PrefsWriter();
+    PrefsWriter(const PrefsWriter &) = delete;
+    PrefsWriter &operator=(const PrefsWriter &) = delete;
+
+    /// read_prefs_at_start; call it before anything else.
+    std::shared_ptr<const Prefs> read_at_start();
+
+    /// read_prefs once the saves asked for so far are written.
+    std::shared_ptr<const Prefs> read();
+
+    using Done = std::function<void(const PrefsSaveResult &)>;
+
+    /// Saves change (and any kept from before) with save_prefs_changes; done, when given, gets
+    /// the result: before save() returns while the file is small, else later from the event
+    /// loop of the context's thread.
+    void save(PrefsChange change, Done done = {});
+
+    /// Waits until every save asked for is written or has failed.
+    void finish();
+
+private:
+    struct Shared;
+    QObject *m_context;
+    std::unique_ptr<Shared> m_shared;
+};
+
+/// Files at least this large are written in the background.
+inline constexpr long long PREFS_BACKGROUND_BYTES = 2 * 1024 * 1024;
+
+} // namespace zelvo
