@@ -28,7 +28,7 @@ void RSVPApp::_load_doc_position()
 {
     _last_position.reset();
     if (!_words.empty())
-        _last_position = doc_position_for(_load_prefs_dict(), _doc_fp.toStdString(),
+        _last_position = doc_position_for(*_prefs_writer->read(), _doc_fp.toStdString(),
                                           static_cast<long long>(_words.size()));
     // Prepare starts at word 1, which is not a place the reader stopped at: leaving the text
     // there keeps the stored position for next time.
@@ -50,25 +50,28 @@ void RSVPApp::_schedule_position_save(int delay_ms)
 void RSVPApp::_save_doc_position()
 {
     _position_clock.restart();
-    Prefs updates = Prefs::object();
-    _add_doc_position(updates);
-    if (!updates.empty())
-        save_prefs(updates);
+    if (PrefsChange change = _doc_position_change())
+        _save_prefs(std::move(change));
 }
 
-void RSVPApp::_add_doc_position(Prefs &updates)
+PrefsChange RSVPApp::_doc_position_change()
 {
     if (_position_save_timer)
         _position_save_timer->stop();
     if (_doc_fp.isEmpty() || _words.empty())
-        return;
+        return {};
     if (!_position_moved && _saved_position && _saved_position->first == _doc_fp &&
         _saved_position->second == _index)
-        return;
-    updates["doc_positions"] = doc_positions_with(_load_prefs_dict(), _doc_fp.toStdString(), _index,
-                                                  static_cast<long long>(_words.size()));
+        return {};
     _saved_position = std::make_pair(_doc_fp, _index);
     _position_moved = false;
+    // Made to the file's content at the save, so that the positions another window stored
+    // meanwhile stay.
+    return [doc_fp = _doc_fp.toStdString(), index = static_cast<long long>(_index),
+            words = static_cast<long long>(_words.size())](Prefs &prefs) {
+        set_prefs_keys(prefs,
+                       Prefs{{"doc_positions", doc_positions_with(prefs, doc_fp, index, words)}});
+    };
 }
 
 void RSVPApp::_go_to_last_position()
