@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -172,8 +173,19 @@ bool write_file_atomically(const fs::path &target_path, std::string_view bytes, 
         file.cancelWriting();
         return fail(file.errorString().toStdString());
     }
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
-        std::string words = file.errorString().toStdString();
+    // A write cut short (a file size limit) sets no error: the next one, or the flush, tells why.
+    qint64 written = 0;
+    errno = 0;
+    while (written < qint64(bytes.size())) {
+        const qint64 more = file.write(bytes.data() + written, qint64(bytes.size()) - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
+    if (written != qint64(bytes.size()) || !file.flush()) {
+        std::string words = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
+                            : errno != 0                         ? std::string(std::strerror(errno))
+                                                                 : std::string();
         file.cancelWriting();
         return fail(std::move(words));
     }
