@@ -28,8 +28,9 @@ void RSVPApp::_load_doc_position()
 {
     _last_position.reset();
     if (!_words.empty())
-        _last_position = doc_position_for(*_prefs_writer->read(), _doc_fp.toStdString(),
-                                          static_cast<long long>(_words.size()));
+        _last_position =
+            doc_position_for(*_prefs_writer->read(_doc_fp.toStdString()), _doc_fp.toStdString(),
+                             static_cast<long long>(_words.size()));
     // Prepare starts at word 1, which is not a place the reader stopped at: leaving the text
     // there keeps the stored position for next time.
     _saved_position = std::make_pair(_doc_fp, qsizetype(0));

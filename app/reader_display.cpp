@@ -99,8 +99,9 @@ void RSVPApp::_on_context_lines_scale(const QString &value)
 
 void RSVPApp::_load_doc_bookmarks()
 {
-    _bookmarks = bookmarks_for_document(*_prefs_writer->read(), _doc_fp.toStdString(),
-                                        static_cast<long long>(_words.size()));
+    _bookmarks =
+        bookmarks_for_document(*_prefs_writer->read(_doc_fp.toStdString()), _doc_fp.toStdString(),
+                               static_cast<long long>(_words.size()));
     _refresh_bookmark_list();
 }
 

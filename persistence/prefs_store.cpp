@@ -240,7 +240,7 @@ std::shared_ptr<const Prefs> read_or_empty(bool at_start)
 
 PrefsSaveResult not_saved(std::string reason)
 {
-    return {PrefsSaveResult::State::not_saved, std::move(reason), std::nullopt};
+    return {PrefsSaveResult::State::not_saved, std::move(reason), std::nullopt, nullptr};
 }
 
 std::string lock_failure_reason(const QLockFile &lock)
@@ -283,7 +283,7 @@ PrefsSaveResult save_locked(const fs::path &path, const std::vector<PrefsChange>
     PrefsSaveResult result;
     const Reading reading = read_now(path);
     if (reading.state == FileContent::State::other_kind)
-        return {PrefsSaveResult::State::switched_off, {}, std::nullopt};
+        return {PrefsSaveResult::State::switched_off, {}, std::nullopt, nullptr};
     if (reading.state == FileContent::State::unreadable)
         return not_saved(PREFS_UNREADABLE_REASON);
     Prefs data = Prefs::object();
@@ -314,7 +314,8 @@ PrefsSaveResult save_locked(const fs::path &path, const std::vector<PrefsChange>
         return not_saved(std::move(reason));
     }
     forget_unreadable_from_start();
-    remember(path, stamp_of(path), std::make_shared<const Prefs>(std::move(data)));
+    result.written = std::make_shared<const Prefs>(std::move(data));
+    remember(path, stamp_of(path), result.written);
     return result;
 }
 
@@ -345,7 +346,7 @@ PrefsSaveResult save_prefs_changes(const std::vector<PrefsChange> &changes)
             return not_saved(error.message());
         // A place that holds no regular file is left alone before any lock file is made beside it.
         if (struct stat info; ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            return {PrefsSaveResult::State::switched_off, {}, std::nullopt};
+            return {PrefsSaveResult::State::switched_off, {}, std::nullopt, nullptr};
         QLockFile lock(QFile::decodeName((path.string() + ".lock").c_str()));
         if (!lock.tryLock(PREFS_LOCK_TIMEOUT_MS))
             return not_saved(lock_failure_reason(lock));

@@ -74,6 +74,8 @@ struct PrefsSaveResult
     std::string reason;
     /// Where an unreadable file from the start was kept before a new one replaced it.
     std::optional<std::filesystem::path> backup;
+    /// What was written, when saved.
+    std::shared_ptr<const Prefs> written;
 
     bool saved() const noexcept { return state != State::not_saved; }
 };

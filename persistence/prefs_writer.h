@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QObject;
 
@@ -28,8 +29,11 @@ public:
     /// read_prefs_at_start; call it before anything else.
     std::shared_ptr<const Prefs> read_at_start();
 
-    /// read_prefs once the saves asked for so far are written.
-    std::shared_ptr<const Prefs> read();
+    /// The preferences as the saves asked for so far leave them, without waiting for them:
+    /// read_prefs when none is under way; else the content of the last save handed over with
+    /// the changes asked for since made to it, holding only what the window reads ("geometry",
+    /// the context settings, "doc_positions", "recent_sources") and the bookmarks of doc_fp.
+    std::shared_ptr<const Prefs> read(std::string_view doc_fp = {});
 
     using Done = std::function<void(const PrefsSaveResult &)>;
 
@@ -42,8 +46,10 @@ public:
     void finish();
 
 private:
+    struct View;
     struct Shared;
     QObject *m_context;
+    std::shared_ptr<View> m_view; // the context's thread only
     std::unique_ptr<Shared> m_shared;
 };
 
