@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -144,16 +145,15 @@ Memory &memory()
 void remember(const fs::path &path, const std::optional<FileStamp> &stamp,
               std::shared_ptr<const Prefs> prefs)
 {
+    const bool large = stamp && stamp->size >= CACHED_PREFS_BYTES;
     Memory &m = memory();
-    const std::lock_guard guard(m.mutex);
-    if (stamp && stamp->size >= CACHED_PREFS_BYTES) {
-        m.path = path;
-        m.stamp = stamp;
-        m.prefs = std::move(prefs);
-    } else {
-        m.stamp.reset();
-        m.prefs.reset();
-    }
+    std::unique_lock guard(m.mutex);
+    m.path = path;
+    m.stamp = large ? stamp : std::nullopt;
+    std::shared_ptr<const Prefs> old = std::exchange(m.prefs, large ? std::move(prefs) : nullptr);
+    // Freeing a large copy takes a while: not while the window's thread may wait for the lock.
+    guard.unlock();
+    old.reset();
 }
 
 std::shared_ptr<const Prefs> remembered(const fs::path &path, const std::optional<FileStamp> &stamp)
