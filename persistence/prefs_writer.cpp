@@ -136,7 +136,7 @@ void PrefsWriter::save(PrefsChange change, Done done)
         if (done)
             done(result);
     };
-    const bool in_background = m_shared->file_size >= PREFS_BACKGROUND_BYTES;
+    const bool in_background = m_context && m_shared->file_size >= PREFS_BACKGROUND_BYTES;
     // The destructor waits for every job, so the shared state and the context outlive them.
     Shared *shared = m_shared.get();
     QObject *context = m_context;
@@ -153,7 +153,7 @@ void PrefsWriter::save(PrefsChange change, Done done)
             shared->kept = std::move(changes);
         }
         shared->file_size = size_of_prefs_file();
-        if (in_background && context)
+        if (in_background)
             QMetaObject::invokeMethod(
                 context, [delivery] { delivery->deliver(); }, Qt::QueuedConnection);
     });

@@ -19,7 +19,7 @@ class PrefsWriter
 {
 public:
     /// context: the object on whose thread the results of background saves are handed over; it
-    /// must outlive the writer.
+    /// must outlive the writer. Without one every save is finished when save() returns.
     explicit PrefsWriter(QObject *context);
     /// Waits for the saves asked for.
     ~PrefsWriter();
