@@ -16,9 +16,6 @@ namespace zelvo {
 namespace {
 
 const QString BOOKMARKS_TITLE = QStringLiteral("Bookmarks");
-// Appended to the status of a bookmark change that could not be saved.
-const QString NOT_SAVED =
-    QStringLiteral(", but not saved: the preferences file could not be read.");
 
 } // namespace
 
@@ -41,9 +38,7 @@ bool RSVPApp::_save_doc_bookmarks()
 {
     if (_reading->doc_fp().isEmpty())
         return true;
-    // Built from the file as it is read for this save: a file that exists but gives no
-    // object (half-written by another instance, an I/O error) is not replaced, for the
-    // bookmarks of every other document would go with it.
+    _prefs_writer->finish(); // after the saves asked for before
     const std::string doc_fp = _reading->doc_fp().toStdString();
     return save_prefs_from_current([&](const Prefs &current) {
         return Prefs{{"doc_bookmarks", doc_bookmarks_with(current, doc_fp, _bookmarks)}};
@@ -67,11 +62,18 @@ void RSVPApp::_bookmark_add_dialog()
         return;
     Bookmark bookmark{index, bookmark_label_or_default(answer->toStdString(), index)};
     const QString label = QString::fromStdString(bookmark.label);
-    _bookmarks.push_back(std::move(bookmark));
+    _bookmarks.push_back(bookmark);
     sort_bookmarks(_bookmarks);
-    const bool saved = _save_doc_bookmarks();
     _refresh_bookmark_list();
-    _set_status(QStringLiteral("Bookmark added: %1").arg(label) + (saved ? QString() : NOT_SAVED));
+    // Only this bookmark is added to what the file holds when it is saved: another window may
+    // have added its own to the same document meanwhile.
+    if (!_reading->doc_fp().isEmpty())
+        _save_prefs([doc_fp = _reading->doc_fp().toStdString(),
+                     words = static_cast<long long>(_reading->words().size()),
+                     bookmark](Prefs &prefs) { add_doc_bookmark(prefs, doc_fp, words, bookmark); },
+                    QStringLiteral("Bookmark added: %1").arg(label));
+    else
+        _set_status(QStringLiteral("Bookmark added: %1").arg(label));
 }
 
 void RSVPApp::_bookmark_go_selected()
@@ -107,13 +109,18 @@ void RSVPApp::_bookmark_remove_selected()
                               QStringLiteral("Select a bookmark to remove."));
         return;
     }
-    const QString label = QString::fromStdString(ordered[*row].label);
+    const Bookmark removed = ordered[*row];
+    const QString label = QString::fromStdString(removed.label);
     ordered.erase(ordered.begin() + std::ptrdiff_t(*row));
     _bookmarks = std::move(ordered);
-    const bool saved = _save_doc_bookmarks();
     _refresh_bookmark_list();
-    _set_status(QStringLiteral("Removed bookmark: %1").arg(label) +
-                (saved ? QString() : NOT_SAVED));
+    if (!_reading->doc_fp().isEmpty())
+        _save_prefs([doc_fp = _reading->doc_fp().toStdString(),
+                     words = static_cast<long long>(_reading->words().size()),
+                     removed](Prefs &prefs) { remove_doc_bookmark(prefs, doc_fp, words, removed); },
+                    QStringLiteral("Removed bookmark: %1").arg(label));
+    else
+        _set_status(QStringLiteral("Removed bookmark: %1").arg(label));
 }
 
 } // namespace zelvo

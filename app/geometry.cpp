@@ -135,8 +135,13 @@ void RSVPApp::_on_close()
             _last_stable_geometry ? _last_stable_geometry : normalize_geometry_from_window(this);
         if (geometry && _validate_saved_geometry(*geometry))
             updates["geometry"] = std::string(trim_token_space(*geometry));
-        _add_doc_position(updates);
-        save_prefs(updates);
+        _save_prefs([updates, position = _doc_position_change()](Prefs &prefs) {
+            set_prefs_keys(prefs, updates);
+            if (position)
+                position(prefs);
+        });
+        // Nothing may be lost when the program ends right after the window.
+        _prefs_writer->finish();
     } catch (...) {
         // Nothing stops the window from closing; the failure is not the user's business.
     }

@@ -26,9 +26,11 @@ void RSVPApp::_setup_position_saving()
 void RSVPApp::_load_doc_position()
 {
     _last_position.reset();
-    if (!_reading->empty())
-        _last_position = doc_position_for(_load_prefs_dict(), _reading->doc_fp().toStdString(),
+    if (!_reading->empty()) {
+        const std::string doc_fp = _reading->doc_fp().toStdString();
+        _last_position = doc_position_for(*_prefs_writer->read(doc_fp), doc_fp,
                                           static_cast<long long>(_reading->words().size()));
+    }
     // Prepare starts at word 1, which is not a place the reader stopped at: leaving the text
     // there keeps the stored position for next time.
     _saved_position = std::make_pair(_reading->doc_fp(), qsizetype(0));
@@ -50,27 +52,30 @@ void RSVPApp::_schedule_position_save(int delay_ms)
 void RSVPApp::_save_doc_position()
 {
     _position_clock.restart();
-    Prefs updates = Prefs::object();
-    _add_doc_position(updates);
-    if (!updates.empty())
-        save_prefs(updates);
+    if (PrefsChange change = _doc_position_change())
+        _save_prefs(std::move(change));
 }
 
-void RSVPApp::_add_doc_position(Prefs &updates)
+PrefsChange RSVPApp::_doc_position_change()
 {
     if (_position_save_timer)
         _position_save_timer->stop();
     const QString &doc_fp = _reading->doc_fp();
     const qsizetype index = _reading->index();
     if (doc_fp.isEmpty() || _reading->empty())
-        return;
+        return {};
     if (!_position_moved && _saved_position && _saved_position->first == doc_fp &&
         _saved_position->second == index)
-        return;
-    updates["doc_positions"] = doc_positions_with(_load_prefs_dict(), doc_fp.toStdString(), index,
-                                                  static_cast<long long>(_reading->words().size()));
+        return {};
     _saved_position = std::make_pair(doc_fp, index);
     _position_moved = false;
+    // Made to the file's content at the save, so that the positions another window stored
+    // meanwhile stay.
+    return [doc_fp = doc_fp.toStdString(), index = static_cast<long long>(index),
+            words = static_cast<long long>(_reading->words().size())](Prefs &prefs) {
+        set_prefs_keys(prefs,
+                       Prefs{{"doc_positions", doc_positions_with(prefs, doc_fp, index, words)}});
+    };
 }
 
 void RSVPApp::_go_to_last_position()

@@ -69,7 +69,9 @@ void RSVPApp::_toggle_context_panel()
 {
     _context_panel_open = !_context_panel_open;
     _apply_context_panel_visibility();
-    save_prefs(Prefs{{"context_panel_open", _context_panel_open}});
+    _save_prefs([open = _context_panel_open](Prefs &prefs) {
+        set_prefs_keys(prefs, Prefs{{"context_panel_open", open}});
+    });
 }
 
 void RSVPApp::_on_context_lines_scale(const QString &value)
@@ -87,12 +89,13 @@ void RSVPApp::_on_context_lines_scale(const QString &value)
     context_text->set_lines(n);
     if (!_reading->empty())
         _update_context_display();
-    save_prefs(Prefs{{"context_lines", n}});
+    _save_prefs([n](Prefs &prefs) { set_prefs_keys(prefs, Prefs{{"context_lines", n}}); });
 }
 
 void RSVPApp::_load_doc_bookmarks()
 {
-    _bookmarks = bookmarks_for_document(_load_prefs_dict(), _reading->doc_fp().toStdString(),
+    const std::string doc_fp = _reading->doc_fp().toStdString();
+    _bookmarks = bookmarks_for_document(*_prefs_writer->read(doc_fp), doc_fp,
                                         static_cast<long long>(_reading->words().size()));
     _refresh_bookmark_list();
 }

@@ -36,7 +36,7 @@ void RSVPApp::_rebuild_recent_menu()
     if (!recent_menu)
         return;
     recent_menu->clear();
-    const std::vector<RecentSource> sources = recent_sources_from(_load_prefs_dict());
+    const std::vector<RecentSource> sources = recent_sources_from(*_prefs_writer->read());
     if (sources.empty()) {
         QAction *none = recent_menu->addAction(QStringLiteral("No recent documents"));
         none->setObjectName(QStringLiteral("recent_none_action"));
@@ -90,9 +90,13 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
     if (_reopening && _reopening->kind == kind && _reopening->source == where)
         reopened = _reopening;
     _reopening.reset();
-    save_prefs(Prefs{
-        {"recent_sources", recent_sources_with(_load_prefs_dict(), {kind, where, fingerprint})}});
-    _rebuild_recent_menu();
+    // Made to the file's content at the save, so that the sources another window opened
+    // meanwhile stay; the menu follows once it is written.
+    _save_prefs(
+        [opened = RecentSource{kind, where, fingerprint}](Prefs &prefs) {
+            set_prefs_keys(prefs, Prefs{{"recent_sources", recent_sources_with(prefs, opened)}});
+        },
+        QString(), [this] { _rebuild_recent_menu(); });
 
     if (!reopened || _reading->empty() || reopened->fingerprint.empty())
         return;

@@ -57,15 +57,16 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
 
     // The first access to the preferences file; it also makes the one-time legacy copy.
-    _saved_geometry = load_saved_geometry();
+    _prefs_writer = std::make_unique<PrefsWriter>(this);
+    const std::shared_ptr<const Prefs> prefs = _prefs_writer->read_at_start();
+    _saved_geometry = saved_geometry(*prefs);
 
     _reading = new ReadingSession(this);
     _geom_save_after.reset();
     _last_stable_geometry.reset();
 
-    const Prefs prefs = _load_prefs_dict();
-    _context_panel_open = read_context_panel_open(prefs);
-    _context_lines = read_context_lines(prefs);
+    _context_panel_open = read_context_panel_open(*prefs);
+    _context_lines = read_context_lines(*prefs);
 
     _bookmarks.clear();
     _source_panel_open = true;
@@ -87,6 +88,18 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
 }
 
 RSVPApp::~RSVPApp() = default;
+
+void RSVPApp::_save_prefs(PrefsChange change, const QString &done, std::function<void()> then)
+{
+    _prefs_writer->save(
+        std::move(change), [this, done, then = std::move(then)](const PrefsSaveResult &result) {
+            const std::string status = status_after_save(done.toStdString(), result);
+            if (!status.empty())
+                _set_status(QString::fromStdString(status));
+            if (then)
+                then();
+        });
+}
 
 std::pair<QString, int> RSVPApp::_pick_mono_font(QWidget *root, int size)
 {

@@ -4,6 +4,7 @@
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
+#include "persistence/prefs_writer.h"
 #include "persistence/reading_places.h"
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
@@ -181,7 +182,7 @@ public:
     //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
-    /// False when the change was not saved because the preferences file could not be read.
+    /// Writes the document's list as the window holds it; false when it was not saved.
     bool _save_doc_bookmarks();
     std::vector<Bookmark> _ordered_bookmarks() const;
     void _bookmark_add_dialog();
@@ -228,8 +229,9 @@ public:
     void _save_doc_position();
     /// Writes it after delay_ms, so that a drag or a run of steps makes one write.
     void _schedule_position_save(int delay_ms);
-    /// Puts "doc_positions" into the close's one save when the position has changed.
-    void _add_doc_position(Prefs &updates);
+    /// The change that stores the current position, for a save of its own or the close's one
+    /// save; none when the position has not changed.
+    PrefsChange _doc_position_change();
     void _go_to_last_position();
     /// A double-click on the context text, at a position of its text (UTF-16 units).
     void _on_context_double_click(int position);
@@ -423,6 +425,14 @@ private:
 
     std::unique_ptr<Dialogs> _own_dialogs;
     Dialogs *_dialogs;
+
+    // --- the preferences file (rsvp_app.cpp) ---
+    /// Saves change; done is the status of the command the user gave, if any, which then says
+    /// whether it was saved. then runs once the save is made.
+    void _save_prefs(PrefsChange change, const QString &done = QString(),
+                     std::function<void()> then = {});
+    /// Destroyed before the window's QObject: it waits for its saves, whose results go to it.
+    std::unique_ptr<PrefsWriter> _prefs_writer;
 };
 
 } // namespace zelvo

@@ -1,19 +1,26 @@
 // The preferences store on a file with the bookmarks of 5,000 documents (about 1 MB): loading,
-// and one save (read, merge, write), against Python 3's json module doing the same save.
+// and one save (read, merge, write), against Python 3's json module doing the same save. Then
+// the store under hostile conditions: the start on files with a million entries and on one of
+// almost 256 MiB, two programs saving at once, and saves that meet a torn file.
 #include "bench_timing.h"
 #include "persistence/bookmarks.h"
 #include "persistence/prefs_store.h"
+#include "persistence/reading_places.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +106,172 @@ double python_save_ms(const fs::path &folder, const fs::path &prefs)
 #endif
 }
 
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void write_bytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// A preferences text with a million entries in key (an object of documents or the recent
+/// sources' array), or a million bookmarks of one document.
+std::string million_entries(const std::string &key)
+{
+    constexpr int N = 1'000'000;
+    std::string text = "{\"" + key + "\": ";
+    if (key == "recent_sources") {
+        text += "[";
+        for (int n = 0; n < N; ++n)
+            text += "{\"kind\": \"text\", \"source\": \"/f" + std::to_string(n) +
+                    "\", \"fingerprint\": \"\"},";
+    } else if (key == "one_document") {
+        text = "{\"doc_bookmarks\": {\"doc\": [";
+        for (int n = 0; n < N; ++n)
+            text += "{\"index\": " + std::to_string(n) + ", \"label\": \"m\"},";
+    } else {
+        text += "{";
+        for (int n = 0; n < N; ++n)
+            text += "\"d" + std::to_string(n) + "\": " +
+                    (key == "doc_positions" ? "{\"index\": 1, \"word_count\": 9}"
+                                            : "[{\"index\": 1, \"label\": \"m\"}]") +
+                    ",";
+    }
+    text.back() = key == "recent_sources" || key == "one_document" ? ']' : '}';
+    text += key == "one_document" ? "}}" : "}";
+    return text;
+}
+
+/// Just under the largest preferences file read (256 MiB): bookmarks with long labels.
+std::string almost_256_mib()
+{
+    const std::string label(240, 'x');
+    std::string text = "{\"doc_bookmarks\": {";
+    for (int n = 0; text.size() < 255u * 1024 * 1024; ++n)
+        text += "\"d" + std::to_string(n) + "\": [{\"index\": 1, \"label\": \"" + label + "\"}],";
+    text.back() = '}';
+    text += "}";
+    return text;
+}
+
+/// The changes one program makes in a round of the two-program race.
+std::vector<zelvo::PrefsChange> race_changes(const std::string &me, int round)
+{
+    using zelvo::Prefs;
+    return {
+        [=](Prefs &p) {
+            zelvo::add_doc_bookmark(p, "shared", 1000, {round, me});
+        },
+        [=](Prefs &p) {
+            zelvo::set_prefs_keys(
+                p, Prefs{{"doc_positions", zelvo::doc_positions_with(p, me, round, 1000)}});
+        },
+        [=](Prefs &p) {
+            zelvo::set_prefs_keys(
+                p, Prefs{{"recent_sources",
+                          zelvo::recent_sources_with(p, {zelvo::SourceKind::text, "/" + me, ""})}});
+        },
+    };
+}
+
+/// Rounds of two forked programs that each save three entries at the same moment; the
+/// entries missing afterwards.
+int concurrent_save_lost_entries(int rounds)
+{
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::error_code error;
+        fs::remove(zelvo::prefs_path(), error);
+        int go[2];
+        if (::pipe(go) != 0)
+            return -1;
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = ::fork();
+            if (children[c] == 0) {
+                ::close(go[1]);
+                char byte;
+                (void)!::read(go[0], &byte, 1);
+                for (const zelvo::PrefsChange &change : race_changes(c == 0 ? "a" : "b", round))
+                    zelvo::save_prefs_changes({change});
+                ::_exit(0);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+        const zelvo::Prefs prefs = zelvo::_load_prefs_dict();
+        const auto marks = zelvo::bookmarks_for_document(prefs, "shared", 1000);
+        const auto recent = zelvo::recent_sources_from(prefs);
+        for (const std::string me : {"a", "b"}) {
+            lost += std::count(marks.begin(), marks.end(), zelvo::Bookmark{round, me}) != 1;
+            lost += zelvo::doc_position_for(prefs, me, 1000) != round;
+            lost += std::count_if(recent.begin(), recent.end(),
+                                  [&](const auto &s) { return s.source == "/" + me; }) != 1;
+        }
+    }
+    return lost;
+}
+
+/// A save of each kind the window makes, each meeting a file another program left torn after
+/// the start; the entries of the whole file that are then gone from the file.
+int torn_file_lost_entries()
+{
+    using zelvo::Prefs;
+    const std::string whole = R"({"doc_bookmarks": {"d": [{"index": 0, "label": "a"}]},
+        "doc_positions": {"d": {"index": 4, "word_count": 9}},
+        "recent_sources": [{"kind": "text", "source": "/d", "fingerprint": ""}]})";
+    const std::vector<zelvo::PrefsChange> kinds = {
+        [](Prefs &p) {
+            zelvo::add_doc_bookmark(p, "e", 9, {1, "b"});
+        },
+        [](Prefs &p) {
+            zelvo::set_prefs_keys(
+                p, Prefs{{"doc_positions", zelvo::doc_positions_with(p, "e", 1, 9)}});
+        },
+        [](Prefs &p) {
+            zelvo::set_prefs_keys(
+                p, Prefs{{"recent_sources",
+                          zelvo::recent_sources_with(p, {zelvo::SourceKind::text, "/e", ""})}});
+        },
+        [](Prefs &p) {
+            zelvo::set_prefs_keys(p, Prefs{{"context_lines", 4}, {"geometry", "900x640"}});
+        },
+    };
+    int lost = 0;
+    for (const zelvo::PrefsChange &change : kinds) {
+        write_bytes(zelvo::prefs_path(), whole);
+        zelvo::read_prefs_at_start();
+        const std::string torn = whole.substr(0, whole.size() / 2);
+        write_bytes(zelvo::prefs_path(), torn);
+        zelvo::save_prefs_changes({change});
+        if (read_bytes(zelvo::prefs_path()) == torn)
+            continue; // left for its writer to finish
+        const Prefs prefs = zelvo::_load_prefs_dict();
+        lost += zelvo::bookmarks_for_document(prefs, "d", 9).empty();
+        lost += !zelvo::doc_position_for(prefs, "d", 9);
+        lost += zelvo::recent_sources_from(prefs).empty();
+    }
+    return lost;
+}
+
+/// The start's read of a file holding text, in milliseconds; cpu_ms gets the processor time.
+double start_ms(const std::string &text, double &cpu_ms)
+{
+    write_bytes(zelvo::prefs_path(), text);
+    const std::clock_t cpu_start = std::clock();
+    const auto start = Clock::now();
+    const std::shared_ptr<const zelvo::Prefs> prefs = zelvo::read_prefs_at_start();
+    const double ms = ms_since(start);
+    cpu_ms = double(std::clock() - cpu_start) * 1000.0 / CLOCKS_PER_SEC;
+    if (prefs->empty())
+        std::printf("unreadable: %zu bytes\n", text.size());
+    return ms;
+}
+
 } // namespace
 
 int main()
@@ -139,6 +312,31 @@ int main()
     std::printf("save_ratio_vs_python: %.3f\n", python > 0 ? save / python : -1.0);
     std::printf("same_bytes_as_python: %s\n", same ? "yes" : "no");
     std::printf("keys_checksum: %zu\n", keys);
+
+    // Before the large files: a child that starts with a large parsed copy in memory spends
+    // its first save freeing it.
+    std::printf("concurrent_save_lost_entries: %d\n", concurrent_save_lost_entries(100));
+    std::printf("torn_file_lost_entries: %d\n", torn_file_lost_entries());
+
+    // Wall time, and the processor time it took (the same on an idle machine).
+    double worst = 0;
+    double worst_cpu = 0;
+    for (const char *key : {"doc_positions", "recent_sources", "doc_bookmarks", "one_document"}) {
+        double cpu = 0;
+        const double ms = start_ms(million_entries(key), cpu);
+        std::printf("prefs_1e6_%s_start_ms: %.0f\n", key, ms);
+        worst = std::max(worst, ms);
+        worst_cpu = std::max(worst_cpu, cpu);
+    }
+    std::printf("prefs_1e6_entries_start_ms: %.0f\n", worst);
+    std::printf("prefs_1e6_entries_start_cpu_ms: %.0f\n", worst_cpu);
+    {
+        const std::string text = almost_256_mib();
+        std::printf("prefs_256mb_file_mib: %.1f\n", double(text.size()) / (1024.0 * 1024.0));
+        double cpu = 0;
+        std::printf("prefs_256mb_start_ms: %.0f\n", start_ms(text, cpu));
+        std::printf("prefs_256mb_start_cpu_ms: %.0f\n", cpu);
+    }
 
     std::error_code error;
     fs::remove_all(folder, error);

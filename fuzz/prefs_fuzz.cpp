@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         out.write(reinterpret_cast<const char *>(data), std::streamsize(size));
     }
 
-    const Prefs prefs = _load_prefs_dict();
+    // Read as the program's start reads it: a file it cannot read may then be replaced.
+    const Prefs prefs = *read_prefs_at_start();
     FUZZ_CHECK(prefs.is_object());
     const Values before = read_values(prefs, word_count);
     FUZZ_CHECK(before.lines >= CONTEXT_TEXT_LINES_MIN && before.lines <= CONTEXT_TEXT_LINES_MAX);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -138,8 +139,13 @@ FileContent read_whole_file(const fs::path &path)
     return content;
 }
 
-bool write_file_atomically(const fs::path &target_path, std::string_view bytes)
+bool write_file_atomically(const fs::path &target_path, std::string_view bytes, std::string *reason)
 {
+    const auto fail = [reason](std::string words) {
+        if (reason)
+            *reason = std::move(words);
+        return false;
+    };
     std::error_code error;
     fs::path target = target_path;
     // QSaveFile follows a link as well; resolving it here lets the kind check below see the
@@ -147,29 +153,47 @@ bool write_file_atomically(const fs::path &target_path, std::string_view bytes)
     if (fs::is_symlink(target, error)) {
         target = fs::weakly_canonical(target, error);
         if (error)
-            return false;
+            return fail(error.message());
     }
     struct stat info;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
     // A device or a named pipe in the file's place (a link to /dev/null switches saving off)
     // is left alone: renaming over it would replace the device itself.
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return false;
+    if (exists && !S_ISREG(info.st_mode))
+        return fail("the preferences file is no regular file");
 
     // QSaveFile writes a temporary file in the same folder (private while the target exists,
     // then given the target's permissions), flushes it to disk and renames it over the target;
     // a failure removes it and leaves the target untouched.
     QSaveFile file(QFile::decodeName(target.c_str()));
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
+        return fail(file.errorString().toStdString());
+    // A new file starts private, before anything is written into it.
+    if (!exists && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.cancelWriting();
-        return false;
+        return fail(file.errorString().toStdString());
+    }
+    // A write cut short (a file size limit) sets no error: the next one, or the flush, tells why.
+    qint64 written = 0;
+    errno = 0;
+    while (written < qint64(bytes.size())) {
+        const qint64 more = file.write(bytes.data() + written, qint64(bytes.size()) - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
+    if (written != qint64(bytes.size()) || !file.flush()) {
+        std::string words = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
+                            : errno != 0                         ? std::string(std::strerror(errno))
+                                                                 : std::string();
+        file.cancelWriting();
+        return fail(std::move(words));
     }
 #ifdef __APPLE__
     ::fcntl(file.handle(), F_FULLFSYNC); // commit's fsync leaves the data in the drive's cache
 #endif
     if (!file.commit())
-        return false;
+        return fail(file.errorString().toStdString());
     // QSaveFile does not flush the folder, so the rename itself could be lost in a crash.
     flush_directory(folder_of(target));
     return true;
@@ -185,11 +209,11 @@ std::optional<fs::path> keep_backup_copy(const fs::path &target, std::string_vie
     const std::string base = target.filename().string() + ".unreadable-" + stamp;
     struct stat info;
     const bool existed = ::stat(target.c_str(), &info) == 0;
-    const mode_t mode = mode_t(info.st_mode & 0777);
+    const mode_t mode = existed ? mode_t(info.st_mode & 0777) : mode_t(0600);
     for (int n = 1; n <= 1000; ++n) {
         const fs::path backup =
             folder_of(target) / (n == 1 ? base : base + "-" + std::to_string(n));
-        const Created created = create_and_write(backup, bytes, existed ? &mode : nullptr);
+        const Created created = create_and_write(backup, bytes, &mode);
         if (created == Created::written) {
             flush_directory(folder_of(target));
             return backup;

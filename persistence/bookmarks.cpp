@@ -92,4 +92,59 @@ Prefs doc_bookmarks_with(Prefs prefs, std::string_view doc_fp,
     return all;
 }
 
+namespace {
+
+Prefs entry_of(const std::vector<Bookmark> &bookmarks)
+{
+    Prefs entry = Prefs::array();
+    for (const Bookmark &bookmark : bookmarks)
+        entry.push_back(Prefs{{"index", bookmark.index}, {"label", bookmark.label}});
+    return entry;
+}
+
+template<typename Edit>
+void edit_doc_bookmarks(Prefs &prefs, std::string_view doc_fp, long long word_count, Edit edit)
+{
+    if (!prefs.is_object())
+        return;
+    Prefs &all = prefs["doc_bookmarks"];
+    if (!all.is_object())
+        all = Prefs::object();
+    const auto entry = all.find(doc_fp);
+    std::vector<Bookmark> bookmarks;
+    if (entry != all.end())
+        bookmarks = bookmarks_from_entry(*entry, word_count);
+    edit(bookmarks);
+    if (entry != all.end()) {
+        *entry = entry_of(bookmarks);
+    } else {
+        // Searched for already: appended without the ordered map's second search through
+        // what may be the entries of a great many documents.
+        auto &members = all.get_ref<Prefs::object_t &>();
+        static_cast<std::vector<std::pair<const std::string, Prefs>> &>(members).emplace_back(
+            std::string(doc_fp), entry_of(bookmarks));
+    }
+}
+
+} // namespace
+
+void add_doc_bookmark(Prefs &prefs, std::string_view doc_fp, long long word_count,
+                      const Bookmark &bookmark)
+{
+    edit_doc_bookmarks(prefs, doc_fp, word_count, [&](std::vector<Bookmark> &bookmarks) {
+        bookmarks.push_back(bookmark);
+        sort_bookmarks(bookmarks);
+    });
+}
+
+void remove_doc_bookmark(Prefs &prefs, std::string_view doc_fp, long long word_count,
+                         const Bookmark &bookmark)
+{
+    edit_doc_bookmarks(prefs, doc_fp, word_count, [&](std::vector<Bookmark> &bookmarks) {
+        if (const auto it = std::find(bookmarks.begin(), bookmarks.end(), bookmark);
+            it != bookmarks.end())
+            bookmarks.erase(it);
+    });
+}
+
 } // namespace zelvo

@@ -51,4 +51,17 @@ std::string bookmark_row_text(const Bookmark &bookmark, long long word_count);
 Prefs doc_bookmarks_with(Prefs prefs, std::string_view doc_fp,
                          const std::vector<Bookmark> &bookmarks);
 
+/// Adds bookmark to document doc_fp's entry in the preferences map prefs, in place: the entry
+/// becomes its bookmarks for a document of word_count words (bookmarks_from_entry) with the
+/// new one among them, in bookmark order. Made to the file's content at the moment of a save,
+/// it keeps what another window added meanwhile. An existing entry keeps its place, a new one
+/// goes last, a "doc_bookmarks" that is no object becomes one.
+void add_doc_bookmark(Prefs &prefs, std::string_view doc_fp, long long word_count,
+                      const Bookmark &bookmark);
+
+/// Like add_doc_bookmark, removing the first bookmark equal to bookmark instead; the entry is
+/// written even when there was none, as an empty list.
+void remove_doc_bookmark(Prefs &prefs, std::string_view doc_fp, long long word_count,
+                         const Bookmark &bookmark);
+
 } // namespace zelvo

@@ -78,7 +78,7 @@ std::optional<std::string> saved_geometry(const Prefs &prefs)
 
 std::optional<std::string> load_saved_geometry()
 {
-    return saved_geometry(_load_prefs_dict());
+    return saved_geometry(*read_prefs());
 }
 
 std::string geometry_string(long long w, long long h, long long x, long long y)

@@ -74,6 +74,23 @@ Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
     return all;
 }
 
+void keep_newest_doc_positions(Prefs &positions)
+{
+    if (!positions.is_object() || positions.size() <= DOC_POSITIONS_MAX)
+        return;
+    // Rebuilt rather than erased at the front: the ordered map moves every later member on
+    // each erase.
+    Prefs newest = Prefs::object();
+    auto &members = newest.get_ref<Prefs::object_t &>();
+    auto &old = positions.get_ref<Prefs::object_t &>();
+    members.reserve(DOC_POSITIONS_MAX);
+    // The keys are unique already, so the members are appended without a search.
+    for (auto it = old.end() - std::ptrdiff_t(DOC_POSITIONS_MAX); it != old.end(); ++it)
+        static_cast<std::vector<std::pair<const std::string, Prefs>> &>(members).emplace_back(
+            it->first, std::move(it->second));
+    positions = std::move(newest);
+}
+
 std::string_view source_kind_name(SourceKind kind) noexcept
 {
     for (const auto &[each, name] : KIND_NAMES)
@@ -82,45 +99,93 @@ std::string_view source_kind_name(SourceKind kind) noexcept
     return {};
 }
 
+std::string without_user_info(std::string_view address)
+{
+    // The authority follows "scheme://" and ends at the path, the query or the fragment; a user
+    // name and password stand before its last "@".
+    const std::size_t scheme_end = address.find("://");
+    const std::size_t start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+    const std::size_t at = address.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(address);
+    return std::string(address.substr(0, start)) + std::string(address.substr(start + at + 1));
+}
+
+namespace {
+
+std::optional<RecentSource> recent_source_from(const Prefs &element)
+{
+    const Prefs *kind = member(element, "kind");
+    const Prefs *source = member(element, "source");
+    if (!kind || !kind->is_string() || !source || !source->is_string())
+        return std::nullopt;
+    const std::optional<SourceKind> known = source_kind_named(kind->get_ref<const std::string &>());
+    const std::string &text = source->get_ref<const std::string &>();
+    if (!known || text.empty())
+        return std::nullopt;
+    RecentSource recent{*known, *known == SourceKind::url ? without_user_info(text) : text, {}};
+    if (recent.source.empty())
+        return std::nullopt;
+    if (const Prefs *fingerprint = member(element, "fingerprint");
+        fingerprint && fingerprint->is_string())
+        recent.fingerprint = fingerprint->get_ref<const std::string &>();
+    return recent;
+}
+
+/// Reads the list's elements in order into sources until it holds RECENT_SOURCES_MAX; the
+/// number of elements read.
+std::size_t read_recent_sources(const Prefs &list, std::vector<RecentSource> &sources)
+{
+    std::size_t read = 0;
+    for (const Prefs &element : list) {
+        if (sources.size() == RECENT_SOURCES_MAX)
+            break;
+        ++read;
+        std::optional<RecentSource> recent = recent_source_from(element);
+        if (!recent)
+            continue;
+        const bool repeated =
+            std::any_of(sources.begin(), sources.end(), [&](const RecentSource &s) {
+                return s.kind == recent->kind && s.source == recent->source;
+            });
+        if (!repeated)
+            sources.push_back(std::move(*recent));
+    }
+    return read;
+}
+
+} // namespace
+
 std::vector<RecentSource> recent_sources_from(const Prefs &prefs)
 {
     std::vector<RecentSource> sources;
     const Prefs *list = member(prefs, "recent_sources");
-    if (!list || !list->is_array())
-        return sources;
-    for (const Prefs &element : *list) {
-        if (sources.size() == RECENT_SOURCES_MAX)
-            break;
-        const Prefs *kind = member(element, "kind");
-        const Prefs *source = member(element, "source");
-        if (!kind || !kind->is_string() || !source || !source->is_string())
-            continue;
-        const std::optional<SourceKind> known =
-            source_kind_named(kind->get_ref<const std::string &>());
-        const std::string &text = source->get_ref<const std::string &>();
-        if (!known || text.empty())
-            continue;
-        RecentSource recent{*known, text, {}};
-        if (const Prefs *fingerprint = member(element, "fingerprint");
-            fingerprint && fingerprint->is_string())
-            recent.fingerprint = fingerprint->get_ref<const std::string &>();
-        const bool repeated =
-            std::any_of(sources.begin(), sources.end(), [&](const RecentSource &s) {
-                return s.kind == recent.kind && s.source == recent.source;
-            });
-        if (!repeated)
-            sources.push_back(std::move(recent));
-    }
+    if (list && list->is_array())
+        read_recent_sources(*list, sources);
     return sources;
+}
+
+void keep_first_recent_sources(Prefs &list)
+{
+    if (!list.is_array())
+        return;
+    std::vector<RecentSource> sources;
+    const std::size_t read = read_recent_sources(list, sources);
+    auto &items = list.get_ref<Prefs::array_t &>();
+    items.erase(items.begin() + std::ptrdiff_t(read), items.end());
 }
 
 Prefs recent_sources_with(const Prefs &prefs, const RecentSource &opened)
 {
+    RecentSource first = opened;
+    if (first.kind == SourceKind::url)
+        first.source = without_user_info(first.source);
     std::vector<RecentSource> sources = recent_sources_from(prefs);
     std::erase_if(sources, [&](const RecentSource &s) {
-        return s.kind == opened.kind && s.source == opened.source;
+        return s.kind == first.kind && s.source == first.source;
     });
-    sources.insert(sources.begin(), opened);
+    sources.insert(sources.begin(), std::move(first));
     if (sources.size() > RECENT_SOURCES_MAX)
         sources.resize(RECENT_SOURCES_MAX);
     Prefs list = Prefs::array();

@@ -29,6 +29,10 @@ std::optional<long long> doc_position_for(const Prefs &prefs, std::string_view d
 Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
                          long long word_count);
 
+/// Keeps the last DOC_POSITIONS_MAX entries of a "doc_positions" object (the most recently
+/// read); anything else is left as it is.
+void keep_newest_doc_positions(Prefs &positions);
+
 /// Where a text came from, which says which loader opens it again.
 enum class SourceKind { url, pdf, text };
 
@@ -46,15 +50,23 @@ struct RecentSource
 /// "url", "pdf" or "text".
 std::string_view source_kind_name(SourceKind kind) noexcept;
 
+/// A web address without the user name and password it may carry ("https://ann:pw@host/x"
+/// gives "https://host/x"); anything else unchanged.
+std::string without_user_info(std::string_view address);
+
 /// The recent sources of a preferences map ("recent_sources"), most recent first, at most
 /// RECENT_SOURCES_MAX. Elements that are no object, have an unknown "kind", a "source" that is
 /// no non-empty string, or repeat an earlier element's kind and source are skipped; a
-/// "fingerprint" that is no string counts as none.
+/// "fingerprint" that is no string counts as none. Web addresses come without_user_info.
 std::vector<RecentSource> recent_sources_from(const Prefs &prefs);
+
+/// Cuts a "recent_sources" array after the element that gives recent_sources_from its last
+/// source; anything else is left as it is.
+void keep_first_recent_sources(Prefs &list);
 
 /// The "recent_sources" value to save: opened first, then the sources of prefs without any of
 /// the same kind and source, at most RECENT_SOURCES_MAX in all, each {"kind", "source",
-/// "fingerprint"}.
+/// "fingerprint"}. Web addresses are stored without_user_info.
 Prefs recent_sources_with(const Prefs &prefs, const RecentSource &opened);
 
 } // namespace zelvo

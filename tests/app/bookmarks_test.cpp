@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QListWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace zelvo {
 namespace {
 
@@ -386,6 +389,122 @@ TEST_F(BookmarkTest, Save_FileThatDoesNotReadAsAnObject_NotSavedAndSaid)
     EXPECT_EQ(status_text(), "Bookmark added: later");
     EXPECT_EQ(read_prefs()["doc_bookmarks"]["other"][0]["label"], "theirs");
     EXPECT_EQ(stored(Peer::doc_fp(w)).size(), 2u);
+}
+
+// ---- saves that meet another window, a refused write or a file unreadable from the start ----
+
+/// The bytes of a file, or empty.
+QByteArray bytes_of(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Runs body while this process may write no file beyond limit bytes: a write past it fails
+/// as on a full disk, with "File too large".
+template<typename Body> void with_file_size_limit(rlim_t limit, Body body)
+{
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    body();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+}
+
+class BookmarkSaveTest : public HookedAppTest
+{
+protected:
+    void mark(const QString &answer)
+    {
+        hooked.prompt_answers.push_back(answer);
+        click("mark_button");
+    }
+
+    void remove_row(int row)
+    {
+        child<QListWidget>("bookmark_listbox")->setCurrentRow(row);
+        click("remove_button");
+    }
+
+    Prefs stored_of_current() const
+    {
+        const std::string fp = RSVPAppPeer::doc_fp(*app).toStdString();
+        const Prefs prefs = read_prefs();
+        return prefs.contains("doc_bookmarks") && prefs["doc_bookmarks"].contains(fp)
+                   ? prefs["doc_bookmarks"][fp]
+                   : Prefs();
+    }
+};
+
+TEST_F(BookmarkSaveTest, AnotherWindowsBookmarkOfTheSameText_BothKept)
+{
+    open_hooked_window();
+    prepare(numbered_words(50));
+    const std::string fp = RSVPAppPeer::doc_fp(*app).toStdString();
+    // Another window of the program marked the same text after this one had read the file.
+    Prefs theirs = Prefs::object();
+    theirs["doc_bookmarks"][fp] = Prefs::array({Prefs{{"index", 30}, {"label", "theirs"}}});
+    write_prefs(QByteArray::fromStdString(theirs.dump()));
+
+    mark(QStringLiteral("mine"));
+    EXPECT_EQ(status_text(), "Bookmark added: mine");
+    EXPECT_EQ(stored_of_current(), Prefs::parse(R"([{"index": 0, "label": "mine"},
+                                                    {"index": 30, "label": "theirs"}])"));
+}
+
+TEST_F(BookmarkSaveTest, WriteRefused_StatusSaysSoWithTheReason_FileKept_SavedWithTheNextChange)
+{
+    open_hooked_window();
+    prepare(numbered_words(50));
+    // Larger than the limit below: no new file of it can be written.
+    write_prefs(QByteArray::fromStdString(Prefs{{"padding", std::string(20000, 'p')}}.dump()));
+    const QByteArray before = bytes_of(prefs_file());
+
+    with_file_size_limit(8192, [&] {
+        mark(QStringLiteral("kept"));
+        EXPECT_EQ(status_text(), "Bookmark added: kept, but not saved: File too large.");
+        remove_row(0);
+        EXPECT_EQ(status_text(), "Removed bookmark: kept, but not saved: File too large.");
+        mark(QStringLiteral("again"));
+        EXPECT_EQ(status_text(), "Bookmark added: again, but not saved: File too large.");
+    });
+    EXPECT_EQ(bytes_of(prefs_file()), before) << "nothing in the file is lost";
+    EXPECT_EQ(QDir(config_dir() + QStringLiteral("/zelvo-reader")).entryList(QDir::Files),
+              QStringList{QStringLiteral("preferences.json")});
+
+    // The changes that were not saved are made first, in their order, at the next one.
+    mark(QStringLiteral("last"));
+    EXPECT_EQ(status_text(), "Bookmark added: last");
+    EXPECT_EQ(stored_of_current(), Prefs::parse(R"([{"index": 0, "label": "again"},
+                                                    {"index": 0, "label": "last"}])"));
+    EXPECT_EQ(read_prefs()["padding"].get<std::string>().size(), 20000u);
+}
+
+TEST_F(BookmarkSaveTest, FileUnreadableAtStart_KeptAsideOnce_StatusSaysWhere)
+{
+    const QByteArray torn = R"({"doc_bookmarks": {"other": [{"index": 0, "la)";
+    write_prefs(torn);
+    open_hooked_window();
+    prepare(numbered_words(10));
+    mark(QStringLiteral("first"));
+
+    const QString folder = config_dir() + QStringLiteral("/zelvo-reader");
+    const QStringList kept =
+        QDir(folder).entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString where = folder + QLatin1Char('/') + kept[0];
+    EXPECT_EQ(status_text(),
+              "Bookmark added: first; the preferences file could not be read and was kept as " +
+                  where + ".");
+    EXPECT_EQ(bytes_of(where), torn);
+    EXPECT_EQ(stored_of_current(), Prefs::parse(R"([{"index": 0, "label": "first"}])"));
+
+    mark(QStringLiteral("second"));
+    EXPECT_EQ(status_text(), "Bookmark added: second");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <functional>
 
@@ -308,6 +309,65 @@ TEST_F(ReadingPlacesTest, DoubleClickBesideTheTextOrWithoutText_DoesNothing)
                        QPoint(viewport.center().x(), viewport.bottom() - 2));
     EXPECT_EQ(RSVPAppPeer::index(w), 1);
     EXPECT_EQ(status_text(), "Word 2 of 3");
+}
+
+// ---- a preferences file torn by another program while the window runs ----
+
+const QByteArray TORN = R"({"doc_positions": {"other": {"index": 4, "wo)";
+
+QByteArray bytes_of(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ReadingPlacesTest, TornFile_PositionSaveLeavesIt_TheKeptPlaceIsWrittenAtClose)
+{
+    open_window();
+    prepare(TEXT);
+    write_prefs(TORN);
+    seek_to_word(9);
+    QTimer *timer = child<QTimer>("position_save_timer");
+    ASSERT_TRUE(wait_until([&] { return !timer->isActive(); }));
+    EXPECT_EQ(bytes_of(prefs_file()), TORN);
+
+    // Whole again by the time the window closes: the place that was not saved is written then.
+    write_prefs(R"({"doc_positions": {"other": {"index": 4, "word_count": 9}}})");
+    restart_program();
+    EXPECT_EQ(stored_position(TEXT), 8);
+    EXPECT_EQ(read_prefs()["doc_positions"]["other"]["index"], 4);
+}
+
+TEST_F(ReadingPlacesTest, TornFileAtClose_LeftAsItIs)
+{
+    open_window();
+    prepare(TEXT);
+    seek_to_word(20);
+    write_prefs(TORN);
+    QPointer<RSVPApp> window(app.release());
+    window->close();
+    ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
+    EXPECT_EQ(bytes_of(prefs_file()), TORN);
+    EXPECT_EQ(QDir(config_dir() + QStringLiteral("/zelvo-reader")).entryList(QDir::Files),
+              QStringList{QStringLiteral("preferences.json")});
+}
+
+TEST_F(ReadingPlacesTest, MillionStoredPlaces_TheNewestAreRead)
+{
+    // The least recently read first: the text's own place among the newest, one of the oldest
+    // beyond the bound.
+    const std::string fp = _doc_text_fingerprint(TEXT).toStdString();
+    std::string text = "{\"doc_positions\": {\"" + fp + "-old\": {\"index\": 1}, ";
+    for (int n = 0; n < 1'000'000; ++n)
+        text += "\"d" + std::to_string(n) + "\": {\"index\": 1, \"word_count\": 2}, ";
+    text += "\"" + fp + "\": {\"index\": 41, \"word_count\": 300}}}";
+    write_prefs(QByteArray::fromStdString(text));
+    open_window();
+    prepare(TEXT);
+    QAction *last = last_position_action();
+    ASSERT_TRUE(last && last->isEnabled());
+    last->trigger();
+    EXPECT_EQ(RSVPAppPeer::index(*app), 41);
 }
 
 } // namespace

@@ -257,5 +257,43 @@ TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAt
     }
 }
 
+// ---- a web address with a user name and password ----
+
+TEST_F(RecentSourcesTest, AddressWithAPassword_RememberedAndListedWithout)
+{
+    ChangingPage page;
+    page.set_words(numbered_words(30));
+    const QString url = page.url();
+    QString with_password = url;
+    with_password.replace(QStringLiteral("http://"), QStringLiteral("http://ann:s3cret@"));
+    open_window();
+    child<QLineEdit>("url_var")->setText(with_password);
+    click("load_url_button");
+    finish_load();
+    ASSERT_FALSE(RSVPAppPeer::words(*app).empty()) << status_text().toStdString();
+
+    QMenu *recent = child<QMenu>("recent_menu");
+    Q_EMIT recent->aboutToShow();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().front()->text(), url);
+    QFile file(prefs_file());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_FALSE(stored.contains("s3cret")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("ann")) << stored.toStdString();
+}
+
+TEST_F(RecentSourcesTest, OlderEntryWithAPassword_ListedWithout)
+{
+    write_prefs(R"({"recent_sources": [{"kind": "url", "fingerprint": "",
+        "source": "https://ann:s3cret@example.com/a?b=c@d"}]})");
+    open_window();
+    QMenu *recent = child<QMenu>("recent_menu");
+    Q_EMIT recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().front()->text(), "https://example.com/a?b=c@d");
+    EXPECT_EQ(recent->actions().front()->toolTip(), "https://example.com/a?b=c@d");
+}
+
 } // namespace
 } // namespace zelvo

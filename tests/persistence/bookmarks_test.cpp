@@ -146,5 +146,49 @@ TEST_F(BookmarksFileTest, SavedListComesBackAndOtherDocumentsSurvive)
     EXPECT_EQ(_load_prefs_dict()["doc_bookmarks"]["mine"], Prefs::array());
 }
 
+TEST(DocBookmarks, OneAddedOrRemoved_OnWhatTheFileHoldsAtTheSave)
+{
+    const struct
+    {
+        const char *prefs;
+        bool add;
+        Bookmark bookmark;
+        const char *after; // the whole map, for a document "d" of 10 words
+    } cases[] = {
+        // Another window's bookmark of the same document stays; odd entries are corrected.
+        {R"({"doc_bookmarks": {"d": [{"index": 5, "label": "theirs"}, {"index": 99}]}})",
+         true,
+         {2, "mine"},
+         R"({"doc_bookmarks":{"d":[{"index":2,"label":"mine"},{"index":5,"label":"theirs"}]}})"},
+        {R"({"x": 1})",
+         true,
+         {0, "a"},
+         R"({"x":1,"doc_bookmarks":{"d":[{"index":0,"label":"a"}]}})"},
+        {R"({"doc_bookmarks": 5, "x": 1})",
+         true,
+         {0, "a"},
+         R"({"doc_bookmarks":{"d":[{"index":0,"label":"a"}]},"x":1})"},
+        // The first equal one goes; none equal leaves the others.
+        {R"({"doc_bookmarks": {"e": [], "d": [{"index": 1, "label": "a"},
+                                               {"index": 1, "label": "a"}]}})",
+         false,
+         {1, "a"},
+         R"({"doc_bookmarks":{"e":[],"d":[{"index":1,"label":"a"}]}})"},
+        {R"({"doc_bookmarks": {"d": [{"index": 1, "label": "a"}]}})",
+         false,
+         {1, "b"},
+         R"({"doc_bookmarks":{"d":[{"index":1,"label":"a"}]}})"},
+        {R"({})", false, {1, "a"}, R"({"doc_bookmarks":{"d":[]}})"},
+    };
+    for (const auto &c : cases) {
+        Prefs prefs = json(c.prefs);
+        if (c.add)
+            add_doc_bookmark(prefs, "d", 10, c.bookmark);
+        else
+            remove_doc_bookmark(prefs, "d", 10, c.bookmark);
+        EXPECT_EQ(prefs.dump(), c.after) << c.prefs;
+    }
+}
+
 } // namespace
 } // namespace zelvo

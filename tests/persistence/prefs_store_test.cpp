@@ -243,11 +243,14 @@ TEST_F(PrefsTest, Save_UpdatesThatAreNoObject_WriteNothing)
     EXPECT_FALSE(fs::exists(prefs_file()));
 }
 
-TEST_F(PrefsTest, Save_OverUnparsableFile_KeepsItBesideFirst)
+TEST_F(PrefsTest, Save_OverFileUnparsableAtStart_KeepsItBesideFirst)
 {
+    // Each start that finds the file unusable: the first save keeps it, then replaces it.
     write_file(prefs_file(), "{\"doc_bookmarks\": {\"f\": [");
+    read_prefs_at_start();
     save_prefs({{"context_lines", 4}});
     write_file(prefs_file(), "[\"a top level that is no object\"]");
+    read_prefs_at_start();
     save_prefs({{"context_lines", 5}});
 
     EXPECT_EQ(read_file(prefs_file()), "{\n  \"context_lines\": 5\n}\n");
@@ -266,9 +269,10 @@ TEST_F(PrefsTest, Save_OverUnparsableFile_KeepsItBesideFirst)
                                                   "{\"doc_bookmarks\": {\"f\": ["}));
 }
 
-TEST_F(PrefsTest, Save_OverEmptyFile_NeedsNoBackup)
+TEST_F(PrefsTest, Save_OverFileEmptyAtStart_NeedsNoBackup)
 {
     write_file(prefs_file(), "");
+    read_prefs_at_start();
     save_prefs({{"context_lines", 4}});
     EXPECT_EQ(folder_names(prefs_folder()), std::vector<std::string>{"preferences.json"});
     EXPECT_EQ(read_context_lines(_load_prefs_dict()), 4);
@@ -415,6 +419,7 @@ TEST_F(PrefsTest, Backup_KeepsTheOriginalsPermissions)
         fs::remove_all(prefs_folder());
         write_file(prefs_file(), "{\"half\": ");
         ASSERT_EQ(::chmod(prefs_file().c_str(), mode), 0);
+        read_prefs_at_start();
         save_prefs({{"context_lines", 4}});
         const std::vector<std::string> names = folder_names(prefs_folder());
         ASSERT_EQ(names.size(), 2u);

@@ -194,5 +194,54 @@ TEST(RecentSources, OpenedSourceFirstWithoutRepeatsAtMostTen)
               "\"changed\"\n}\n");
 }
 
+TEST(RecentSources, AddressesWithoutUserNameAndPassword)
+{
+    const struct
+    {
+        const char *address;
+        const char *kept;
+    } cases[] = {
+        {"https://ann:s3cret@example.com/a", "https://example.com/a"},
+        {"http://ann@example.com:8080/a?b=c", "http://example.com:8080/a?b=c"},
+        {"https://a:b@c@example.com/", "https://example.com/"},
+        {"https://example.com/a?mail=x@y#z@w", "https://example.com/a?mail=x@y#z@w"},
+        {"ann:pw@example.com/page", "example.com/page"},
+        {"https://example.com", "https://example.com"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(without_user_info(c.address), c.kept) << c.address;
+
+    // Stored without them when remembered, and read without them from an older file.
+    const Prefs stored =
+        recent_sources_with(Prefs::object(), {SourceKind::url, "https://ann:pw@h/x", "f"});
+    EXPECT_EQ(stored[0]["source"], "https://h/x");
+    EXPECT_EQ(recent_sources_from(json(R"({"recent_sources": [
+                  {"kind": "url", "source": "https://ann:pw@h/x"},
+                  {"kind": "url", "source": "https://h/x"},
+                  {"kind": "text", "source": "/ann:pw@h/x"}]})")),
+              (std::vector<RecentSource>{{SourceKind::url, "https://h/x", ""},
+                                         {SourceKind::text, "/ann:pw@h/x", ""}}));
+}
+
+TEST(ReadingBounds, PositionsAndRecentSourcesCutToTheProgramsBounds)
+{
+    Prefs positions = Prefs::object();
+    for (int n = 0; n < 700; ++n)
+        positions[fingerprint(n)] = Prefs{{"index", n}};
+    keep_newest_doc_positions(positions);
+    ASSERT_EQ(positions.size(), DOC_POSITIONS_MAX);
+    EXPECT_EQ(positions.begin().key(), fingerprint(200));
+    EXPECT_EQ(positions.back()["index"], 699);
+
+    Prefs list = Prefs::array({Prefs{{"kind", "ftp"}}});
+    for (int n = 0; n < 30; ++n)
+        list.push_back(Prefs{{"kind", "text"}, {"source", "/f" + std::to_string(n % 11)}});
+    keep_first_recent_sources(list);
+    EXPECT_EQ(list.size(), 11u) << "up to the tenth usable one";
+    Prefs not_a_list = Prefs::object();
+    keep_first_recent_sources(not_a_list);
+    EXPECT_EQ(not_a_list, Prefs::object());
+}
+
 } // namespace
 } // namespace zelvo
