@@ -5,7 +5,10 @@
 #include "persistence/reading_places.h"
 #include "persistence/text_rules.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include <algorithm>
@@ -255,6 +258,31 @@ std::string lock_failure_reason(const QLockFile &lock)
     }
 }
 
+/// Takes the lock within PREFS_LOCK_TIMEOUT_MS. A holder killed between making the lock file and
+/// writing who it is leaves a file that names nobody, which Qt would take for a live lock until
+/// it is 30 s old; such a file, once older than any live holder's would be, is removed (Qt does
+/// so only when no process holds it).
+bool take_lock(QLockFile &lock)
+{
+    constexpr qint64 nameless_after_ms = 1000;
+    const QDeadlineTimer deadline(PREFS_LOCK_TIMEOUT_MS);
+    for (;;) {
+        if (lock.tryLock(int(std::clamp<qint64>(deadline.remainingTime(), 0, 100))))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (!lock.getLockInfo(&pid, &host, &app)) {
+            const QFileInfo file(lock.fileName());
+            if (file.exists() &&
+                file.lastModified().msecsTo(QDateTime::currentDateTime()) > nameless_after_ms)
+                lock.removeStaleLockFile();
+        }
+    }
+}
+
 /// The file that could not be read, when it is the one the start found so and may be replaced:
 /// the copy of it kept aside, made now unless an earlier save that failed made it already.
 /// No value when it must be left alone (or no copy could be made).
@@ -348,7 +376,7 @@ PrefsSaveResult save_prefs_changes(const std::vector<PrefsChange> &changes)
         if (struct stat info; ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
             return {PrefsSaveResult::State::switched_off, {}, std::nullopt, nullptr};
         QLockFile lock(QFile::decodeName((path.string() + ".lock").c_str()));
-        if (!lock.tryLock(PREFS_LOCK_TIMEOUT_MS))
+        if (!take_lock(lock))
             return not_saved(lock_failure_reason(lock));
         return save_locked(path, changes);
     } catch (const std::bad_alloc &) {

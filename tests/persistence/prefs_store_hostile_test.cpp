@@ -9,6 +9,7 @@
 #include "prefs_test_support.h"
 #include "tests/support/without_file_override.h"
 
+#include <QFile>
 #include <QLockFile>
 
 #include <gtest/gtest.h>
@@ -462,6 +463,24 @@ TEST_F(PrefsHostileTest, LockHeldBeyondTheTimeout_NotSavedAndSaid)
               "Bookmark added: x, but not saved: another program kept the preferences file "
               "locked.");
     EXPECT_EQ(read_file(prefs_file()), before);
+}
+
+TEST_F(PrefsHostileTest, LockFileOfAHolderKilledWhileMakingIt_IsTakenOver)
+{
+    save_prefs({{"a", 1}});
+    // Killed between creating the lock file and writing its name into it: an empty file that
+    // no process holds. Qt alone would wait 30 s for it to turn stale.
+    const std::string lock_path = prefs_file().string() + ".lock";
+    {
+        QFile nameless(QString::fromStdString(lock_path));
+        ASSERT_TRUE(nameless.open(QIODevice::WriteOnly));
+    }
+    const struct timespec two_seconds_ago[2] = {{::time(nullptr) - 2, 0}, {::time(nullptr) - 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lock_path.c_str(), two_seconds_ago, 0), 0);
+    // Waited out, the save would fail.
+    const PrefsSaveResult result = save_prefs({{"b", 2}});
+    EXPECT_TRUE(result.saved()) << result.reason;
+    EXPECT_EQ(_load_prefs_dict().value("b", 0), 2);
 }
 
 // ---- who may read the file ----
