@@ -58,6 +58,8 @@ int watch_size(void *target, curl_off_t total, curl_off_t now, curl_off_t, curl_
     return 0;
 }
 
+SlowTransfer g_slow_transfer;
+
 QString option_failure_message(CURLcode code)
 {
     return code == CURLE_OUT_OF_MEMORY ? QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE)
@@ -65,6 +67,16 @@ QString option_failure_message(CURLcode code)
 }
 
 } // namespace
+
+SlowTransfer slow_transfer()
+{
+    return g_slow_transfer;
+}
+
+void set_slow_transfer(const SlowTransfer &slowest)
+{
+    g_slow_transfer = slowest;
+}
 
 CheckedUrl check_url(const QString &stripped)
 {
@@ -122,11 +134,13 @@ QString configure_fetch(CURL *h, const QByteArray &url, std::chrono::millisecond
     set(CURLOPT_FAILONERROR, 1L);
     // The time-out bounds each wait for the network rather than the whole fetch, so that a
     // large PDF on a slow line still arrives: the connection (name lookup included) must be
-    // made in time, and afterwards no stretch of that length may pass without data.
+    // made in time, and afterwards no stretch of that length may pass without data. A server
+    // that drips its body is held to a pace, so that it cannot keep the load going for ever.
     const long stall_seconds = long((timeout.count() + 999) / 1000);
+    const SlowTransfer slowest = g_slow_transfer;
     set(CURLOPT_CONNECTTIMEOUT_MS, long(timeout.count()));
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, stall_seconds));
+    set(CURLOPT_LOW_SPEED_LIMIT, std::max(1L, slowest.bytes_per_second));
+    set(CURLOPT_LOW_SPEED_TIME, std::max(1L, std::min(stall_seconds, slowest.seconds)));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_WRITEFUNCTION, append_body);
     set(CURLOPT_WRITEDATA, &body);
@@ -144,7 +158,13 @@ QString fetch_failure(const FetchBody &body, int code, const char *detail)
         return QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE);
     if (code == CURLE_OK)
         return {};
-    return QString::fromUtf8(*detail ? detail : curl_easy_strerror(CURLcode(code))).trimmed();
+    const QString words =
+        QString::fromUtf8(*detail ? detail : curl_easy_strerror(CURLcode(code))).trimmed();
+    // A body that started to arrive and then came too slowly; a server that never sent one
+    // keeps libcurl's words alone.
+    if (code == CURLE_OPERATION_TIMEDOUT && !body.bytes.isEmpty())
+        return QStringLiteral("The page arrived too slowly, so it is not loaded: %1").arg(words);
+    return words;
 }
 
 bool body_is_pdf(const char *content_type, const QString &url)

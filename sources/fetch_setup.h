@@ -34,6 +34,18 @@ struct FetchBody
     bool out_of_memory = false;
 };
 
+/// The slowest a fetch may go: fewer than bytes_per_second bytes a second, on average over
+/// seconds, ends it (a server that never sends ends it sooner, when the fetch's time-out is
+/// shorter).
+struct SlowTransfer
+{
+    long bytes_per_second = 100;
+    long seconds = 30;
+};
+/// What every fetch started from now on is held to.
+SlowTransfer slow_transfer();
+void set_slow_transfer(const SlowTransfer &slowest);
+
 /// Starts libcurl once for the process; its message when that failed, else empty.
 QString init_curl();
 

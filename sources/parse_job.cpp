@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -24,11 +26,26 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#elif defined(__APPLE__)
+#include <thread>
+#endif
+
 namespace zelvo {
 namespace {
 
 // The child's answer on its standard output is a run of records (parse_protocol.h).
 constexpr int EXIT_CPU_LIMIT = 86;
+/// A child that ran out of memory says so by its exit status too, as its record may not fit.
+constexpr int EXIT_OUT_OF_MEMORY = 87;
+
+/// Deflate gives at most 1032 bytes for one, and a page takes at least a six-byte reference
+/// ("1 0 R ") among its parent's kids, so a PDF holds no more pages than this per byte.
+constexpr qint64 MOST_PAGES_PER_BYTE = 1032 / 6;
+/// Each page after the first adds two line feeds to the text, so more pages than this could
+/// never load.
+constexpr qint64 MOST_PAGES = MAX_INPUT_BYTES / 2 + 1;
 
 /// A PDF smaller than this is read by one child: starting more costs more than it saves.
 constexpr qint64 SPLIT_FROM_BYTES = 512 * 1024;
@@ -74,12 +91,47 @@ void record(RecordType type, const QByteArray &payload = {})
     return read == 1 ? qint64(pages) * qint64(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-void apply_limits(qint64 memory, int cpu_seconds)
+/// The processor time of a child that reads pages pages of its document.
+int cpu_limit(int cpu_seconds, int per_page, qint64 pages)
 {
-    std::signal(SIGXCPU, on_cpu_limit);
+    return int(std::clamp(qint64(per_page) * std::max<qint64>(1, pages), qint64(1),
+                          qint64(std::max(1, cpu_seconds))));
+}
+
+void set_cpu_limit(int cpu_seconds)
+{
     // The soft limit sends SIGXCPU; the hard one, a little later, ends a child that ignores it.
     const rlimit cpu{rlim_t(cpu_seconds), rlim_t(cpu_seconds) + 2};
     setrlimit(RLIMIT_CPU, &cpu);
+}
+
+/// A child must not outlive the program it reads for, even one killed outright.
+void end_with_parent(pid_t parent)
+{
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the line above: the child then belongs to another.
+    if (getppid() != parent)
+        _exit(1);
+#elif defined(__APPLE__)
+    if (getppid() != parent)
+        _exit(1);
+    std::thread([parent] {
+        for (;;) {
+            if (getppid() != parent)
+                _exit(1);
+            ::usleep(200 * 1000);
+        }
+    }).detach();
+#else
+    (void)parent;
+#endif
+}
+
+void apply_limits(qint64 memory, int cpu_seconds)
+{
+    std::signal(SIGXCPU, on_cpu_limit);
+    set_cpu_limit(cpu_seconds);
 #ifndef ZELVO_ADDRESS_SANITIZER
     // The address sanitizer reserves terabytes of address space for itself.
     const auto most = rlim_t(address_space_now() + memory);
@@ -106,7 +158,8 @@ std::optional<QByteArray> read_input(const char *path, QString &error)
     }
 }
 
-int work(const char *kind, const char *path, int slice, int slices)
+int work(const char *kind, const char *path, int slice, int slices, int cpu_seconds,
+         int cpu_per_page)
 {
     QString error;
     const std::optional<QByteArray> bytes = read_input(path, error);
@@ -131,6 +184,7 @@ int work(const char *kind, const char *path, int slice, int slices)
         record(RecordType::page_count, number_bytes(std::uint32_t(pages)));
         const int first = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
+        set_cpu_limit(cpu_limit(cpu_seconds, cpu_per_page, end - first));
         for (int i = first; i < end; ++i)
             record(RecordType::page, number_bytes(std::uint32_t(i)) + doc->text(i).toUtf8());
     } catch (const std::bad_alloc &) {
@@ -151,6 +205,12 @@ QString stopped_message(ParseKind kind)
         .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"));
 }
 
+QString stalled_message(ParseKind kind)
+{
+    return QStringLiteral("The %1 could not be read: its reader stopped making progress.")
+        .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"));
+}
+
 QString memory_message(ParseKind kind, qint64 bytes)
 {
     return QStringLiteral("The %1 could not be read: it needs more than %2 MiB of memory.")
@@ -162,22 +222,31 @@ QString memory_message(ParseKind kind, qint64 bytes)
 
 std::optional<int> run_parse_worker_if_asked(int argc, char *argv[])
 {
-    if (argc < 2 || std::strcmp(argv[1], PARSE_WORKER_SWITCH) != 0)
+    const char *parent = std::getenv(PARSE_WORKER_ENVIRONMENT);
+    if (!parent || !*parent)
         return std::nullopt;
-    if (argc != 8)
+    const pid_t expected_parent = pid_t(std::atoll(parent));
+    // Not handed on to whatever the child might start.
+    ::unsetenv(PARSE_WORKER_ENVIRONMENT);
+    if (argc != 9 || std::strcmp(argv[1], PARSE_WORKER_SWITCH) != 0)
         return 2;
+    end_with_parent(expected_parent);
     const int slices = std::max(1, std::atoi(argv[5]));
     const int slice = std::clamp(std::atoi(argv[4]), 0, slices - 1);
-    apply_limits(std::atoll(argv[6]), std::max(1, std::atoi(argv[7])));
+    const int cpu_seconds = std::max(1, std::atoi(argv[7]));
+    apply_limits(std::atoll(argv[6]), cpu_seconds);
 #ifdef F_SETPIPE_SZ
     // A roomy pipe, so that the reading goes on while the window is busy drawing.
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
     try {
-        return work(argv[2], argv[3], slice, slices);
+        return work(argv[2], argv[3], slice, slices, cpu_seconds, std::max(1, std::atoi(argv[8])));
     } catch (const std::bad_alloc &) {
-        record(RecordType::out_of_memory);
-        return 0;
+        try {
+            record(RecordType::out_of_memory);
+        } catch (const std::bad_alloc &) {
+        }
+        return EXIT_OUT_OF_MEMORY;
     }
 }
 
@@ -196,6 +265,8 @@ void set_parse_worker_program(const QString &program)
 struct ParseJob::Worker
 {
     QProcess *process = nullptr;
+    int slice = 0;
+    int slices = 1;
     RecordReader output;
     QByteArray errors; ///< the end of what the child wrote to its standard error
     QString failure;
@@ -203,7 +274,11 @@ struct ParseJob::Worker
     bool done = false;
 };
 
-ParseJob::ParseJob(QObject *parent) : LoadJob(parent) {}
+ParseJob::ParseJob(QObject *parent) : LoadJob(parent), m_stall(new QTimer(this))
+{
+    m_stall->setSingleShot(true);
+    connect(m_stall, &QTimer::timeout, this, [this] { fail(stalled_message(m_kind)); });
+}
 
 ParseJob::~ParseJob()
 {
@@ -232,6 +307,7 @@ void ParseJob::begin()
     const bool from_body = m_from_body;
     const qint64 size = from_body ? m_body.size() : QFile(m_path).size();
     m_page_total = -1;
+    m_page_bound = std::min(MOST_PAGES, std::max<qint64>(0, size) * MOST_PAGES_PER_BYTE);
     m_pages_done = 0;
     m_text_units = 0;
     m_pages.clear();
@@ -241,16 +317,23 @@ void ParseJob::begin()
         count = m_worker_count > 0 ? m_worker_count
                                    : (size >= SPLIT_FROM_BYTES ? QThread::idealThreadCount() : 1);
     count = std::max(1, count);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(PARSE_WORKER_ENVIRONMENT),
+                       QString::number(QCoreApplication::applicationPid()));
     for (int slice = 0; slice < count; ++slice) {
         auto worker = std::make_unique<Worker>();
         Worker &w = *worker;
+        w.slice = slice;
+        w.slices = count;
         w.process = new QProcess(this);
         w.process->setProgram(parse_worker_program());
+        w.process->setProcessEnvironment(environment);
         w.process->setArguments(
             {QString::fromLatin1(PARSE_WORKER_SWITCH),
              kind == ParseKind::pdf ? QStringLiteral("pdf") : QStringLiteral("html"), m_path,
              QString::number(slice), QString::number(count), QString::number(m_limits.memory_bytes),
-             QString::number(m_limits.cpu_seconds)});
+             QString::number(m_limits.cpu_seconds),
+             QString::number(m_limits.cpu_seconds_per_page)});
         if (!from_body)
             w.process->setStandardInputFile(QProcess::nullDevice());
         connect(w.process, &QProcess::readyReadStandardOutput, this, [this, &w] { on_output(w); });
@@ -263,6 +346,8 @@ void ParseJob::begin()
         });
         m_workers.push_back(std::move(worker));
     }
+    if (kind == ParseKind::pdf)
+        m_stall->start(std::max(1, m_limits.stall_seconds) * 1000);
     const quint64 at = serial();
     for (std::size_t i = 0; i < m_workers.size() && at == serial(); ++i) {
         QProcess *process = m_workers[i]->process;
@@ -281,12 +366,23 @@ QString ParseJob::out_of_memory_message() const
                                                         : PAGE_OUT_OF_MEMORY_MESSAGE);
 }
 
+int ParseJob::cpu_seconds_of(const Worker &worker) const
+{
+    if (m_page_total < 0)
+        return m_limits.cpu_seconds;
+    const qint64 first = qint64(m_page_total) * worker.slice / worker.slices;
+    const qint64 end = qint64(m_page_total) * (worker.slice + 1) / worker.slices;
+    return cpu_limit(m_limits.cpu_seconds, m_limits.cpu_seconds_per_page, end - first);
+}
+
 void ParseJob::on_output(Worker &worker)
 {
     try {
         take_output(worker);
     } catch (const std::bad_alloc &) {
         fail(out_of_memory_message());
+    } catch (const std::exception &) {
+        fail(stopped_message(m_kind));
     }
 }
 
@@ -300,29 +396,44 @@ void ParseJob::take_output(Worker &worker)
         if (!record)
             break;
         switch (record->type) {
-        case RecordType::page_count:
+        case RecordType::page_count: {
+            // Every child reads the same document: one count, and one the input can hold.
+            const qint64 count = record_number(*record);
+            if (m_kind != ParseKind::pdf || count > m_page_bound ||
+                (m_page_total >= 0 && count != m_page_total))
+                return fail(stopped_message(m_kind));
             if (m_page_total < 0) {
-                m_page_total = int(record_number(*record));
-                m_pages.assign(std::size_t(m_page_total), std::nullopt);
+                m_page_total = int(count);
                 Q_EMIT progress(0, m_page_total, ProgressUnit::pages);
             }
+            m_stall->start();
             break;
-        case RecordType::page:
-            if (const std::size_t page = record_number(*record);
-                page < m_pages.size() && !m_pages[page]) {
-                m_pages[page] = QString::fromUtf8(QByteArrayView(record->payload).sliced(4));
-                ++m_pages_done;
-                // Compressed page contents can hold far more text than the file has bytes.
-                m_text_units += m_pages[page]->size() + 2;
-                if (m_text_units > MAX_INPUT_BYTES + 2)
-                    return fail(pdf_text_too_long_message());
-            }
+        }
+        case RecordType::page: {
+            const qint64 page = record_number(*record);
+            if (page >= m_page_total)
+                return fail(stopped_message(m_kind));
+            m_stall->start();
+            if (m_pages.count(int(page)))
+                break;
+            QString text = QString::fromUtf8(QByteArrayView(record->payload).sliced(4));
+            // Compressed page contents can hold far more text than the file has bytes.
+            m_text_units += text.size() + 2;
+            if (m_text_units > MAX_INPUT_BYTES + 2)
+                return fail(pdf_text_too_long_message());
+            m_pages.emplace(int(page), std::move(text));
+            ++m_pages_done;
             break;
+        }
         case RecordType::text:
             m_text = QString::fromUtf8(record->payload);
+            if (m_text->size() > MAX_INPUT_BYTES)
+                return fail(stopped_message(m_kind));
             break;
         case RecordType::failure:
             worker.failure = QString::fromUtf8(record->payload);
+            if (worker.failure.size() > MAX_INPUT_BYTES)
+                return fail(stopped_message(m_kind));
             break;
         case RecordType::out_of_memory:
             worker.out_of_memory = true;
@@ -348,6 +459,8 @@ void ParseJob::on_exit(Worker &worker)
         take_exit(worker);
     } catch (const std::bad_alloc &) {
         fail(out_of_memory_message());
+    } catch (const std::exception &) {
+        fail(stopped_message(m_kind));
     }
 }
 
@@ -361,15 +474,15 @@ void ParseJob::take_exit(Worker &worker)
     const QString noun = m_kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page");
     if (!worker.failure.isEmpty())
         return fail(worker.failure);
-    if (worker.out_of_memory || worker.errors.contains("Out of memory") ||
-        worker.errors.contains("bad_alloc"))
+    const bool exited = worker.process->exitStatus() == QProcess::NormalExit;
+    if (worker.out_of_memory || (exited && worker.process->exitCode() == EXIT_OUT_OF_MEMORY) ||
+        worker.errors.contains("Out of memory") || worker.errors.contains("bad_alloc"))
         return fail(memory_message(m_kind, m_limits.memory_bytes));
-    if (worker.process->exitStatus() == QProcess::NormalExit &&
-        worker.process->exitCode() == EXIT_CPU_LIMIT)
+    if (exited && worker.process->exitCode() == EXIT_CPU_LIMIT)
         return fail(QStringLiteral("The %1 could not be read: reading it took more than %2 "
                                    "seconds of processor time.")
                         .arg(noun)
-                        .arg(m_limits.cpu_seconds));
+                        .arg(cpu_seconds_of(worker)));
     if (!worker.done || !worker.output.finish())
         return fail(stopped_message(m_kind));
     for (const auto &w : m_workers)
@@ -382,12 +495,13 @@ void ParseJob::take_exit(Worker &worker)
     }
     QString text;
     text.reserve(m_text_units);
-    for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        if (!m_pages[i])
+    for (int i = 0; i < std::max(0, m_page_total); ++i) {
+        const auto page = m_pages.find(i);
+        if (page == m_pages.end())
             return fail(stopped_message(m_kind));
         if (i > 0)
             text += QStringLiteral("\n\n");
-        text += *m_pages[i];
+        text += page->second;
     }
     if (text.size() > MAX_INPUT_BYTES)
         return fail(pdf_text_too_long_message());
@@ -401,6 +515,7 @@ void ParseJob::fail(const QString &message)
 
 void ParseJob::stop()
 {
+    m_stall->stop();
     for (auto &w : m_workers) {
         disconnect(w->process, nullptr, this, nullptr);
         if (w->process->state() != QProcess::NotRunning) {

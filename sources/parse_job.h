@@ -11,11 +11,13 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QProcess;
+class QTimer;
 
 namespace zelvo {
 
@@ -24,15 +26,24 @@ struct WorkerLimits
 {
     /// Memory beyond what the child holds when it starts.
     qint64 memory_bytes = qint64(2) << 30;
-    /// Processor time, in seconds.
+    /// Processor time, in seconds, at most.
     int cpu_seconds = 120;
+    /// Processor time per page the child reads, in seconds, so that a short hostile document
+    /// ends soon; cpu_seconds still bounds the whole.
+    int cpu_seconds_per_page = 4;
+    /// Wall-clock seconds a PDF's children may go without reporting a page (a child stopped
+    /// or starved spends no processor time).
+    int stall_seconds = 30;
 };
 
-/// The hidden first argument that makes the program a parser child.
+/// The first argument of a parser child.
 inline constexpr char PARSE_WORKER_SWITCH[] = "--zelvo-parse-worker";
+/// Set by the parent, for its children only, to its process id: without it no argument makes
+/// the program a parser child, so that a file of any name on the command line is a file.
+inline constexpr char PARSE_WORKER_ENVIRONMENT[] = "ZELVO_PARSE_WORKER";
 
-/// When argv asks for the parser child, does its work and gives the exit code; else no value.
-/// Called at the top of main, before anything else is made.
+/// When the environment and argv ask for the parser child, does its work and gives the exit
+/// code; else no value. Called at the top of main, before anything else is made.
 std::optional<int> run_parse_worker_if_asked(int argc, char *argv[]);
 
 /// The program started as parser child: the running program unless set otherwise.
@@ -78,6 +89,7 @@ private:
     void on_exit(Worker &worker);
     void take_exit(Worker &worker);
     QString out_of_memory_message() const;
+    int cpu_seconds_of(const Worker &worker) const;
     void fail(const QString &message);
 
     WorkerLimits m_limits;
@@ -89,9 +101,12 @@ private:
     bool m_from_body = false;
     std::vector<std::unique_ptr<Worker>> m_workers;
     int m_page_total = -1;
+    qint64 m_page_bound = 0;
     int m_pages_done = 0;
     qint64 m_text_units = 0;
-    std::vector<std::optional<QString>> m_pages;
+    /// The pages read so far, by number: as many as arrived, whatever count a child claims.
+    std::map<int, QString> m_pages;
+    QTimer *m_stall = nullptr;
     std::optional<QString> m_text;
 };
 
