@@ -3,6 +3,7 @@
 // results that come too late dropped, and children that are stopped by their limits.
 #include "../support/hostile_files.h"
 #include "core/address_sanitizer.h"
+#include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
 #include "sources/url_job.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -461,6 +464,146 @@ TEST_F(JobsTest, Parse_Cancel_EndsTheChildrenAtOnce)
     EXPECT_TRUE(job.worker_pids().isEmpty());
     spin_for(100);
     EXPECT_FALSE(parsed.finished());
+}
+
+TEST_F(JobsTest, Parse_ProgramKilled_ItsReadersEndWithIt)
+{
+    // A second copy of this test program holds a PDF load whose page never finishes and says
+    // its readers' ids; it is then killed outright, with no chance to end them itself.
+    const QString path =
+        write_file(QStringLiteral("forms.pdf"),
+                   QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40, 2)));
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELVO_TEST_HOLD_PDF"), path);
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(spin_until([&] { return holder.canReadLine(); }, 30000));
+    const QList<QByteArray> said = holder.readLine().trimmed().split(' ');
+    ASSERT_EQ(said.size(), 2) << "two readers";
+    QList<qint64> pids;
+    for (const QByteArray &pid : said) {
+        pids << pid.toLongLong();
+        ASSERT_TRUE(pids.back() > 0 && process_exists(pids.back())) << "reading";
+    }
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    for (const qint64 pid : pids)
+        EXPECT_TRUE(spin_until([&] { return !process_exists(pid); }, 10000))
+            << "a reader outlived the program";
+}
+
+TEST_F(JobsTest, Parse_StoppedReader_EndsWithItsOwnMessage)
+{
+    const QString path =
+        write_file(QStringLiteral("forms.pdf"),
+                   QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+    test::let_children_crash_quietly();
+    ParseJob job;
+    job.set_limits({qint64(1) << 30, 120, 120, 1});
+    job.set_pdf_file(path);
+    JobWatch parsed(job);
+    job.start();
+    ASSERT_TRUE(
+        spin_until([&] { return !job.worker_pids().isEmpty() && job.worker_pids()[0] > 0; }));
+    const qint64 pid = job.worker_pids()[0];
+    ::kill(pid_t(pid), SIGSTOP);
+    ASSERT_TRUE(spin_until([&] { return parsed.finished(); }, 30000));
+    EXPECT_EQ(parsed.result().error,
+              "The PDF could not be read: its reader stopped making progress.");
+    EXPECT_TRUE(spin_until([&] { return !process_exists(pid); }, 3000)) << "ended and reaped";
+}
+
+TEST_F(JobsTest, Parse_OnePageThatNeverEnds_StoppedByTheTimePerPage)
+{
+    const QString path =
+        write_file(QStringLiteral("forms.pdf"),
+                   QByteArray::fromStdString(test_pdf::make_form_explosion_pdf(40)));
+    ParseJob job;
+    job.set_limits({qint64(1) << 30, 120, 1, 600});
+    job.set_pdf_file(path);
+    EXPECT_EQ(test::run_to_end(job).error,
+              "The PDF could not be read: reading it took more than 1 seconds of processor time.");
+}
+
+TEST_F(JobsTest, Parse_ChildSendsWhatTheDocumentCannotHold_ClearMessage)
+{
+    // A stand-in child that writes the given bytes (printf escapes) and exits with the status.
+    struct Case
+    {
+        const char *name;
+        const char *bytes;
+        int status;
+        std::string error; ///< empty: the load gives text
+    };
+    const std::string stopped = "The PDF could not be read: its reader stopped unexpectedly.";
+    const std::vector<Case> cases = {
+        {"a whole page", R"(N\004\0\0\0\001\0\0\0P\006\0\0\0\0\0\0\0hiD\0\0\0\0)", 0, ""},
+        {"2^31 pages", R"(N\004\0\0\0\0\0\0\200D\0\0\0\0)", 0, stopped},
+        {"2^30 pages in a small file", R"(N\004\0\0\0\0\0\0\100D\0\0\0\0)", 0, stopped},
+        {"a page beyond the count", R"(N\004\0\0\0\001\0\0\0P\005\0\0\0\005\0\0\0xD\0\0\0\0)", 0,
+         stopped},
+        {"a page before the count", R"(P\005\0\0\0\0\0\0\0x)", 0, stopped},
+        {"two counts", R"(N\004\0\0\0\001\0\0\0N\004\0\0\0\002\0\0\0)", 0, stopped},
+        {"a record longer than its payload", R"(E\144\0\0\0abc)", 0, stopped},
+        {"out of memory told by the status", "", 87,
+         "The PDF could not be read: it needs more than 1 MiB of memory."},
+    };
+    const QString pdf = write_file(QStringLiteral("small.pdf"),
+                                   QByteArray::fromStdString(test_pdf::make_test_pdf({{{"A"}}})));
+    for (const Case &c : cases) {
+        const QString child = write_file(QStringLiteral("child.sh"),
+                                         QByteArray("#!/bin/sh\nprintf '") + c.bytes + "'\nexit " +
+                                             QByteArray::number(c.status) + "\n");
+        QFile::setPermissions(child, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        set_parse_worker_program(child);
+        ParseJob job;
+        job.set_worker_count(1);
+        job.set_limits({qint64(1) << 20, 60});
+        job.set_pdf_file(pdf);
+        const LoadResult result = test::run_to_end(job);
+        set_parse_worker_program(QString());
+        if (c.error.empty())
+            EXPECT_EQ(result.text, QStringLiteral("hi")) << c.name;
+        else
+            EXPECT_EQ(result.error.toStdString(), c.error) << c.name;
+    }
+}
+
+TEST(ParseWorkerMode, EnteredOnlyThroughTheEnvironment)
+{
+    std::vector<std::string> words = {
+        "zelvo-reader", PARSE_WORKER_SWITCH, "pdf", "-", "0", "1", "1048576", "1", "1"};
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    ASSERT_TRUE(qgetenv(PARSE_WORKER_ENVIRONMENT).isEmpty());
+    EXPECT_EQ(run_parse_worker_if_asked(int(argv.size()), argv.data()), std::nullopt)
+        << "arguments alone, as a user may give them, open files";
+    qputenv(PARSE_WORKER_ENVIRONMENT, "1");
+    EXPECT_EQ(run_parse_worker_if_asked(2, argv.data()), 2) << "a child with too few arguments";
+    EXPECT_TRUE(qgetenv(PARSE_WORKER_ENVIRONMENT).isEmpty()) << "not handed on";
+}
+
+TEST_F(JobsTest, Url_DrippingServer_EndsWithTheSlowTransferMessage)
+{
+    TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/drip", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content_provider(1000, "text/html",
+                               [](std::size_t, std::size_t, httplib::DataSink &sink) {
+                                   std::this_thread::sleep_for(500ms);
+                                   return sink.write("x", 1);
+                               });
+    });
+    server.start();
+    set_slow_transfer({100, 2});
+    UrlJob job(QString::fromStdString(server.url("/drip")));
+    const LoadResult result = test::run_to_end(job);
+    set_slow_transfer({});
+    EXPECT_TRUE(result.error.startsWith(
+        QStringLiteral("The page arrived too slowly, so it is not loaded: ")))
+        << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("100"))) << "libcurl's own words";
 }
 
 // ---- TextFileJob ----------------------------------------------------------------------------

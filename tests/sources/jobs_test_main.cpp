@@ -3,6 +3,9 @@
 #include "sources/parse_job.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,24 @@ int main(int argc, char **argv)
     if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
         return *worker;
     QCoreApplication app(argc, argv);
+    // A program that holds a PDF load and says its readers' ids, for a test that kills it.
+    if (const QString held = qEnvironmentVariable("ZELVO_TEST_HOLD_PDF"); !held.isEmpty()) {
+        auto *job = new zelvo::ParseJob(&app);
+        job->set_worker_count(2);
+        job->set_pdf_file(held);
+        job->start();
+        auto *timer = new QTimer(&app);
+        QObject::connect(timer, &QTimer::timeout, [job, timer] {
+            const QList<qint64> pids = job->worker_pids();
+            if (pids.size() < 2 || pids[0] <= 0 || pids[1] <= 0)
+                return;
+            std::printf("%lld %lld\n", pids[0], pids[1]);
+            std::fflush(stdout);
+            timer->stop();
+        });
+        timer->start(10);
+        return app.exec();
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
