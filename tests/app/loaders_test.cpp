@@ -4,6 +4,7 @@
 #include "../support/hostile_files.h"
 #include "core/context_span.h"
 #include "sources/loaders.h"
+#include "sources/parse_job.h"
 #include "tests/support/crash_quietly.h"
 #include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
@@ -13,6 +14,7 @@
 #include "ui/paste_fill.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -1036,6 +1038,22 @@ TEST_F(LoaderTest, LoadText_TenMegabyteToken_ReadyAndDrawnInPart)
     EXPECT_LT(paste_text().size(), 20000) << "the area shows the start of the line";
     QApplication::processEvents(); // the centring and the first paint, which must not crash
     EXPECT_EQ(status_text(), "Ready: 1 words. Press Play.");
+}
+
+TEST_F(LoaderTest, Arguments_FileNamedAsTheParseSwitch_OpensAsAFile)
+{
+    // Relative, as a launcher in the file's folder gives it: a file, whatever its name.
+    const QString name = QString::fromLatin1(PARSE_WORKER_SWITCH);
+    write_file(name, "Words of an oddly named file");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    RSVPApp &w = open();
+    Peer::open_arguments(w, {name});
+    finish_load();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(hooked.shown.empty());
+    EXPECT_EQ(paste_text().trimmed(), "Words of an oddly named file");
+    EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
 }
 
 } // namespace
