@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -275,5 +276,23 @@ int main(int argc, char *argv[])
         cancel_max = std::max(cancel_max, latency);
     }
     print("cancel_latency_ms", cancel_max, 2);
+
+    // Hostile PDFs under the real limits: the longest wait for their message.
+    const std::pair<const char *, std::string> hostile[] = {
+        {"forms.pdf", zelvo::test_pdf::make_form_explosion_pdf(40)},
+        {"bomb.pdf", zelvo::test_pdf::make_inflate_bomb_pdf(1024)},
+        {"zeros.pdf", zelvo::test_pdf::make_zero_stream_pdf(64)},
+    };
+    double hostile_max = 0;
+    for (const auto &[name, bytes] : hostile) {
+        dialogs.paths.push_back(
+            write_file(home, QString::fromLatin1(name), QByteArray::fromStdString(bytes)));
+        start = clock_type::now();
+        window.findChild<QPushButton *>(QStringLiteral("open_pdf_button"))->click();
+        while (running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        hostile_max = std::max(hostile_max, ms_since(start) / 1000);
+    }
+    print("hostile_pdf_message_s_max", hostile_max, 1);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/make_test_pdf.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace zelvo::test_pdf {
@@ -42,6 +43,65 @@ std::string stream_object(const std::string &dict_entries, const std::string &da
 {
     return "<< " + dict_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
            data + "\nendstream";
+}
+
+/// Bits of a deflate stream, first bit in the lowest place of each byte.
+class BitWriter
+{
+public:
+    void bits(unsigned value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit((value >> i) & 1u);
+    }
+    /// A Huffman code goes out from its highest bit.
+    void code(unsigned value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit((value >> i) & 1u);
+    }
+    std::string take() { return m_bytes; }
+
+private:
+    void bit(unsigned b)
+    {
+        if (m_used == 0)
+            m_bytes += '\0';
+        m_bytes.back() = char(static_cast<unsigned char>(m_bytes.back()) | (b << m_used));
+        m_used = (m_used + 1) % 8;
+    }
+    std::string m_bytes;
+    int m_used = 0;
+};
+
+/// A zlib stream of 1 + 258 * copies zero bytes, written by hand (no compressor needed): one
+/// literal zero, then copies of the longest match one byte back, in deflate's fixed codes.
+std::string zlib_zeros(std::int64_t copies)
+{
+    BitWriter out;
+    out.bits(1, 1);    // the last block
+    out.bits(1, 2);    // fixed Huffman codes
+    out.code(0x30, 8); // the literal 0
+    for (std::int64_t i = 0; i < copies; ++i) {
+        out.code(0xC5, 8); // length 258 (code 285)
+        out.code(0, 5);    // distance 1
+    }
+    out.code(0, 7); // end of block
+    const std::uint64_t size = 1 + 258 * std::uint64_t(copies);
+    const std::uint32_t adler = std::uint32_t((size % 65521) << 16) | 1u;
+    std::string stream = "\x78\x01" + out.take();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += char((adler >> shift) & 0xFF);
+    return stream;
+}
+
+/// One page whose content stream is given, and nothing else.
+std::string one_page_pdf(const std::string &content_object)
+{
+    return assemble_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                         content_object});
 }
 
 } // namespace
@@ -123,6 +183,20 @@ std::string make_form_explosion_pdf(int forms, int pages)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
                           "/Resources << /XObject << /X 5 0 R >> >> /Contents 3 0 R >>");
     return assemble_pdf(objects);
+}
+
+std::string make_inflate_bomb_pdf(int mebibytes)
+{
+    const std::string data = zlib_zeros((std::int64_t(mebibytes) << 20) / 258);
+    return one_page_pdf(stream_object("/Filter /FlateDecode", data));
+}
+
+std::string make_zero_stream_pdf(int mebibytes)
+{
+    std::string data;
+    for (std::int64_t i = 0; i < (std::int64_t(mebibytes) << 20) / 2; ++i)
+        data += "0 ";
+    return one_page_pdf(stream_object("", data));
 }
 
 std::string make_looping_page_tree_pdf()

@@ -27,6 +27,13 @@ std::string assemble_pdf(const std::vector<std::string> &objects);
 /// next one twice, so that reading a page takes 2 to the power `forms` steps.
 std::string make_form_explosion_pdf(int forms, int pages = 1);
 
+/// A hostile document: one page whose compressed content, a few kilobytes per MiB, unpacks to
+/// `mebibytes` MiB of zero bytes.
+std::string make_inflate_bomb_pdf(int mebibytes);
+
+/// A hostile document: one page whose content is `mebibytes` MiB of "0 " operands, none used.
+std::string make_zero_stream_pdf(int mebibytes);
+
 /// A hostile document whose page tree lists itself among its kids.
 std::string make_looping_page_tree_pdf();
 
