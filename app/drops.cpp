@@ -95,8 +95,7 @@ void RSVPApp::_on_drop(QDropEvent *event)
             _open_local_file(dropped.value);
             break;
         case Dropped::Kind::Url:
-            url_var->setText(dropped.value);
-            _load_url();
+            _load_url_from(dropped.value);
             break;
         case Dropped::Kind::Text:
             _replace_paste_text(dropped.value);

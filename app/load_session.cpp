@@ -5,6 +5,7 @@
 #include "app/rsvp_app.h"
 #include "ui/dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -68,6 +69,13 @@ bool LoadSession::in_window(QObject *object) const
     return static_cast<QWidget *>(object)->window() == &m_window;
 }
 
+bool LoadSession::is_quit_key(const QKeyEvent *key) const
+{
+    const auto *quit = m_window.findChild<QAction *>(QStringLiteral("quit_action"));
+    return quit && !quit->shortcut().isEmpty() &&
+           quit->shortcut() == QKeySequence(key->keyCombination());
+}
+
 bool LoadSession::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -79,12 +87,23 @@ bool LoadSession::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return false;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
         if (!in_window(watched))
             return false;
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
             m_window._cancel_load();
+        } else if (is_quit_key(key)) {
+            // Quitting is never held back: the close cancels the load first.
+            m_window._quit();
+        }
         return true;
+    }
+    case QEvent::Close:
+        // However the window is closed (Quit, its close button), the load ends before it saves.
+        if (watched == &m_window)
+            m_window._cancel_load();
+        return false;
     case QEvent::Shortcut:
         return true;
     case QEvent::KeyRelease:

@@ -2,12 +2,13 @@
 
 // One load of outside text while it runs: the job behind it, and the guard that keeps
 // everything the user does away from the window until it ends, but Esc and the "Cancel"
-// button, which end it.
+// button, which end it, and quitting, which ends it and then closes the window.
 
 #include "persistence/reading_places.h"
 #include "sources/load_job.h"
 #include "ui/paste_fill.h"
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -59,6 +60,8 @@ protected:
 
 private:
     bool in_window(QObject *object) const;
+    /// Whether key is the shortcut of the window's Quit item.
+    bool is_quit_key(const QKeyEvent *key) const;
 
     RSVPApp &m_window;
     /// The window's "Cancel" button, which may go before this session when the window closes.

@@ -34,6 +34,26 @@ void redraw_now(QWidget *window)
     QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
+/// A load refused before it begins: it ends with its message, as any failed load does.
+class RefusedJob : public LoadJob
+{
+public:
+    explicit RefusedJob(QString message) : m_message(std::move(message)) {}
+    bool running() const override { return m_running; }
+
+protected:
+    void begin() override
+    {
+        m_running = true;
+        finish(LoadResult::failure(m_message));
+    }
+    void stop() override { m_running = false; }
+
+private:
+    QString m_message;
+    bool m_running = false;
+};
+
 } // namespace
 
 void RSVPApp::_show_status_now(const QString &msg)
@@ -93,6 +113,26 @@ void RSVPApp::_load_url()
     _start_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
                 QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE, SourceKind::url,
                 url, std::move(job));
+}
+
+void RSVPApp::_load_url_from(const QString &url)
+{
+    if (_load_running())
+        return;
+    // The field would cut a longer address, and a different one would be fetched.
+    if (url.trimmed().size() > url_var->maxLength()) {
+        _start_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
+                    QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE, SourceKind::url,
+                    url,
+                    std::make_unique<RefusedJob>(
+                        QStringLiteral("This address is too long: it has %1 characters, and at "
+                                       "most %2 are taken.")
+                            .arg(url.trimmed().size())
+                            .arg(url_var->maxLength())));
+        return;
+    }
+    url_var->setText(url);
+    _load_url();
 }
 
 void RSVPApp::_load_pdf()
@@ -167,8 +207,7 @@ void RSVPApp::_open_source(const QString &argument)
 {
     const SourceRef source = source_for_argument(argument);
     if (source.kind == SourceRef::Kind::Url) {
-        url_var->setText(source.where);
-        _load_url();
+        _load_url_from(source.where);
     } else {
         _open_local_file(source.where);
     }

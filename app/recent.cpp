@@ -68,8 +68,7 @@ void RSVPApp::_open_recent(const RecentSource &source)
     const QString where = QString::fromStdString(source.source);
     switch (source.kind) {
     case SourceKind::url:
-        url_var->setText(where);
-        _load_url();
+        _load_url_from(where);
         break;
     case SourceKind::pdf:
         _load_pdf_path(where);

@@ -155,6 +155,9 @@ public:
 
     // --- text sources (loaders.cpp) ---
     void _load_url();
+    /// Puts url into the URL field and loads it; an address longer than the field holds is
+    /// refused with a message, never cut.
+    void _load_url_from(const QString &url);
     void _load_pdf();
     void _load_text_file();
     /// The one open dialog for both kinds of file (Ctrl+O).

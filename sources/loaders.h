@@ -64,7 +64,8 @@ LoadResult pdf_to_text(QByteArrayView pdf);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned
-/// into LF. Never fails.
+/// into LF; or as UTF-16 or UTF-32 when they begin with its byte-order mark, or as UTF-16 when
+/// every other byte of their start is zero (see TextFileDecoder). Never fails.
 QString decode_text_file(QByteArrayView bytes);
 
 } // namespace zelvo

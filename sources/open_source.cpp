@@ -1,8 +1,15 @@
 #include "sources/open_source.h"
 
-#include <QFile>
+#include "sources/regular_file.h"
+
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unistd.h>
 
 namespace zelvo {
 
@@ -19,10 +26,24 @@ bool has_pdf_signature(QByteArrayView head) noexcept
 
 bool file_has_pdf_signature(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Through the one regular-file check, so that a named pipe or a device is never waited on;
+    // what is refused here goes to the text loader, which says why.
+    QString error;
+    const std::optional<RegularFile> opened =
+        open_regular_file(path, std::numeric_limits<std::int64_t>::max(), error);
+    if (!opened)
         return false;
-    return has_pdf_signature(file.read(qint64(sizeof PDF_SIGNATURE - 1)));
+    char head[sizeof PDF_SIGNATURE - 1];
+    qsizetype filled = 0;
+    while (filled < qsizetype(sizeof head)) {
+        const ssize_t n = ::read(opened->file.fd(), head + filled, sizeof head - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += n;
+    }
+    return has_pdf_signature(QByteArrayView(head, filled));
 }
 
 SourceRef source_for_argument(const QString &argument)

@@ -11,8 +11,9 @@ namespace zelvo {
 /// Whether bytes begin with the PDF signature "%PDF-".
 bool has_pdf_signature(QByteArrayView head) noexcept;
 
-/// Whether the file at path begins with the PDF signature. False when it cannot be read: the
-/// text loader then says why.
+/// Whether the file at path begins with the PDF signature, read only once open_regular_file
+/// has found a regular file there. False when it cannot be read or is no regular file (a named
+/// pipe, a device): the text loader then says why.
 bool file_has_pdf_signature(const QString &path);
 
 /// A source named from outside: a web address for the web loader, or a local file.

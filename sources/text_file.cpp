@@ -1,15 +1,32 @@
 #include "sources/file_bytes.h"
 #include "sources/loaders.h"
+#include "sources/text_file_decoder.h"
 
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace zelvo {
 namespace {
 
 constexpr char16_t REPLACEMENT = 0xFFFD;
+
+/// How much of a file's start tells its encoding.
+constexpr qsizetype HEAD_BYTES = 4096;
+
+/// Where UTF-8 bytes may be cut so that both sides decode as the whole would: before an ASCII
+/// byte that does not follow a carriage return; 0 when there is no such place.
+qsizetype safe_cut(QByteArrayView bytes)
+{
+    for (qsizetype p = bytes.size() - 1; p > 0; --p) {
+        if (static_cast<unsigned char>(bytes[p]) < 0x80 && bytes[p - 1] != '\r')
+            return p;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -58,10 +75,131 @@ void decode_text_piece(QByteArrayView bytes, bool at_start, QString &out)
     out.truncate(before + (o - out_begin));
 }
 
+qsizetype TextFileDecoder::choose_encoding(QByteArrayView head, bool whole)
+{
+    const auto starts = [&head](const char *mark, qsizetype size) {
+        return head.startsWith(QByteArrayView(mark, size));
+    };
+    qsizetype mark = 0;
+    // UTF-32 first: its little-endian mark begins like UTF-16's.
+    if (starts("\xFF\xFE\0\0", 4)) {
+        m_encoding = Encoding::utf32le;
+        mark = 4;
+    } else if (starts("\0\0\xFE\xFF", 4)) {
+        m_encoding = Encoding::utf32be;
+        mark = 4;
+    } else if (starts("\xFF\xFE", 2)) {
+        m_encoding = Encoding::utf16le;
+        mark = 2;
+    } else if (starts("\xFE\xFF", 2)) {
+        m_encoding = Encoding::utf16be;
+        mark = 2;
+    } else {
+        // Without a mark, UTF-16 shows as a zero in every other byte wherever the text is
+        // ASCII: the high byte of each unit, second in little-endian, first in big-endian.
+        const qsizetype units = std::min(head.size(), HEAD_BYTES) / 2;
+        qsizetype zero_first = 0;
+        qsizetype zero_second = 0;
+        for (qsizetype u = 0; u < units; ++u) {
+            zero_first += head[2 * u] == 0;
+            zero_second += head[2 * u + 1] == 0;
+        }
+        // A whole file of UTF-16 has an even length; a stray zero or two is no sign.
+        const bool even = !whole || head.size() % 2 == 0;
+        const auto clearly = [units, even](qsizetype zeros, qsizetype others) {
+            return even && zeros >= 2 && zeros * 2 > units && others * 8 < zeros;
+        };
+        if (clearly(zero_second, zero_first))
+            m_encoding = Encoding::utf16le;
+        else if (clearly(zero_first, zero_second))
+            m_encoding = Encoding::utf16be;
+        else
+            m_encoding = Encoding::utf8;
+    }
+    if (m_encoding == Encoding::utf8)
+        return 0;
+    QStringConverter::Encoding wide = QStringConverter::Utf32BE;
+    m_unit = 4;
+    if (m_encoding == Encoding::utf16le || m_encoding == Encoding::utf16be)
+        m_unit = 2;
+    if (m_encoding == Encoding::utf16le)
+        wide = QStringConverter::Utf16LE;
+    else if (m_encoding == Encoding::utf16be)
+        wide = QStringConverter::Utf16BE;
+    else if (m_encoding == Encoding::utf32le)
+        wide = QStringConverter::Utf32LE;
+    // The mark is dropped here, so the decoder is told to keep anything that looks like one.
+    m_wide.emplace(wide, QStringConverter::Flag::ConvertInitialBom);
+    return mark;
+}
+
+void TextFileDecoder::decode(QByteArrayView bytes, bool at_end, QString &out)
+{
+    if (m_encoding == Encoding::utf8) {
+        const qsizetype cut = at_end ? bytes.size() : safe_cut(bytes);
+        decode_text_piece(bytes.first(cut), m_at_start, out);
+        if (cut > 0)
+            m_at_start = false;
+        m_held = bytes.sliced(cut).toByteArray();
+        return;
+    }
+    // The decoder keeps a unit cut between pieces until the rest of it comes.
+    m_wide_bytes += bytes.size();
+    QString wide = m_wide->decode(bytes);
+    if (at_end && m_wide_bytes % m_unit != 0)
+        wide.append(QChar(REPLACEMENT)); // a unit cut off by the end of the file
+    const qsizetype before = out.size();
+    out.resize(before + wide.size());
+    QChar *const begin = out.data() + before;
+    QChar *o = begin;
+    for (const QChar c : std::as_const(wide)) {
+        if (c == u'\n' && m_after_cr) {
+            m_after_cr = false;
+            continue;
+        }
+        m_after_cr = c == u'\r';
+        *o++ = m_after_cr ? QChar(u'\n') : c;
+    }
+    out.truncate(before + (o - begin));
+    m_held.clear();
+}
+
+void TextFileDecoder::add(QByteArrayView bytes, QString &out)
+{
+    if (m_encoding == Encoding::unknown) {
+        if (m_held.isEmpty() && bytes.size() >= HEAD_BYTES) {
+            const qsizetype mark = choose_encoding(bytes, false);
+            return decode(bytes.sliced(mark), false, out);
+        }
+        m_held.append(bytes);
+        if (m_held.size() < HEAD_BYTES)
+            return;
+        const QByteArray head = std::exchange(m_held, QByteArray());
+        const qsizetype mark = choose_encoding(head, false);
+        return decode(QByteArrayView(head).sliced(mark), false, out);
+    }
+    if (m_held.isEmpty())
+        return decode(bytes, false, out);
+    QByteArray joined = std::exchange(m_held, QByteArray());
+    joined.append(bytes);
+    decode(joined, false, out);
+}
+
+void TextFileDecoder::finish(QString &out)
+{
+    const QByteArray held = std::exchange(m_held, QByteArray());
+    qsizetype mark = 0;
+    if (m_encoding == Encoding::unknown)
+        mark = choose_encoding(held, true);
+    decode(QByteArrayView(held).sliced(mark), true, out);
+}
+
 QString decode_text_file(QByteArrayView bytes)
 {
     QString text;
-    decode_text_piece(bytes, true, text);
+    TextFileDecoder decoder;
+    decoder.add(bytes, text);
+    decoder.finish(text);
     return text;
 }
 

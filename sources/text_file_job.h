@@ -5,6 +5,7 @@
 
 #include "sources/load_job.h"
 #include "sources/regular_file.h"
+#include "sources/text_file_decoder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,9 +49,9 @@ private:
     qint64 m_size = -1;
     qint64 m_read = 0;
     qsizetype m_piece = qsizetype(1) << 20;
-    QByteArray m_pending;
+    QByteArray m_piece_buffer;
+    TextFileDecoder m_decoder;
     QString m_text;
-    bool m_at_start = true;
 };
 
 } // namespace zelvo

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace zelvo {
@@ -218,6 +219,29 @@ TEST_F(DropTest, DesktopIdentity_IsTheDesktopEntrysName)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(ZELVO_SOURCE_DIR "/packaging/linux/") + APP_ID +
                                   QStringLiteral(".desktop")))
         << "docks match the window to this entry";
+}
+
+TEST_F(DropTest, LongLink_RefusedWithAMessage_NothingFetched)
+{
+    std::atomic<int> requests = 0;
+    auto server = std::make_unique<test::TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get(".*", [&requests](const httplib::Request &, httplib::Response &r) {
+        ++requests;
+        r.set_content("<p>fetched</p>", "text/html");
+    });
+    server->start();
+    const QUrl link(QString::fromStdString(server->url("/")) + QString(40000, QLatin1Char('a')));
+    open_hooked_window();
+    ASSERT_TRUE(drag_and_drop(paste_area(), urls({link})));
+    ASSERT_TRUE(wait_until([&] { return !hooked.shown.empty(); }));
+    ASSERT_TRUE(wait_until([&] { return !RSVPAppPeer::load_running(*app); }));
+    ASSERT_EQ(hooked.shown.size(), 1u);
+    EXPECT_EQ(hooked.shown[0].title, "Load URL");
+    EXPECT_TRUE(hooked.shown[0].text.startsWith(QStringLiteral("This address is too long: ")))
+        << hooked.shown[0].text.toStdString();
+    EXPECT_EQ(status_text(), "URL load failed.");
+    EXPECT_TRUE(child<QLineEdit>("url_var")->text().isEmpty()) << "never cut into the field";
+    EXPECT_EQ(requests.load(), 0);
 }
 
 } // namespace

@@ -15,15 +15,22 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -1054,6 +1061,199 @@ TEST_F(LoaderTest, Arguments_FileNamedAsTheParseSwitch_OpensAsAFile)
     EXPECT_TRUE(hooked.shown.empty());
     EXPECT_EQ(paste_text().trimmed(), "Words of an oddly named file");
     EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
+}
+
+// ---- every way a file or an address arrives -------------------------------------------------
+
+/// Drops data on the paste area's viewport as another program's drag does.
+bool drop_on(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint pos = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(LoaderTest, HostileFiles_EveryDoor_RefusedPromptlyWindowUsable)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = home.path().toStdString();
+    ASSERT_TRUE(test::make_fifo(dir / "pipe"));
+    fs::create_symlink("/dev/zero", dir / "zero-link");
+    const struct
+    {
+        const char *name;
+        const char *words;
+    } files[] = {{"pipe", "named pipe"}, {"zero-link", "device"}};
+    enum class Door { argument, file_url, localhost_url, open_dialog, drop, recent, file_open };
+    const struct
+    {
+        Door door;
+        const char *name;
+    } doors[] = {{Door::argument, "argument"},
+                 {Door::file_url, "file:// argument"},
+                 {Door::localhost_url, "file://localhost/ argument"},
+                 {Door::open_dialog, "Ctrl+O dialog"},
+                 {Door::drop, "drop"},
+                 {Door::recent, "Open Recent"},
+                 {Door::file_open, "FileOpen event"}};
+    for (const auto &door : doors) {
+        for (const auto &file : files) {
+            SCOPED_TRACE(std::string(door.name) + " " + file.name);
+            const QString path = home.filePath(QString::fromLatin1(file.name));
+            if (door.door == Door::recent)
+                write_prefs(QStringLiteral(R"({"recent_sources": [{"kind": "text",
+                    "fingerprint": "", "source": "%1"}]})")
+                                .arg(path)
+                                .toUtf8());
+            RSVPApp &w = open_with_prepared_text();
+            hooked.shown.clear();
+            {
+                const test::HangWatch watch("a hostile file through one of the doors");
+                switch (door.door) {
+                case Door::argument:
+                    Peer::open_arguments(w, {path});
+                    break;
+                case Door::file_url:
+                    Peer::open_arguments(w, {QUrl::fromLocalFile(path).toString()});
+                    break;
+                case Door::localhost_url:
+                    Peer::open_arguments(w, {QStringLiteral("file://localhost") + path});
+                    break;
+                case Door::open_dialog:
+                    hooked.file_answers.push_back(path);
+                    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+                    break;
+                case Door::drop:
+                    ASSERT_TRUE(drop_on(paste_area()->viewport(), {QUrl::fromLocalFile(path)}));
+                    break;
+                case Door::recent: {
+                    auto *recent = child<QMenu>("recent_menu");
+                    Q_EMIT recent->aboutToShow();
+                    ASSERT_EQ(recent->actions().size(), 1);
+                    recent->actions().front()->trigger();
+                    break;
+                }
+                case Door::file_open: {
+                    QFileOpenEvent request(QUrl::fromLocalFile(path));
+                    QCoreApplication::sendEvent(QCoreApplication::instance(), &request);
+                    break;
+                }
+                }
+                ASSERT_TRUE(wait_until(
+                    [&] { return !hooked.shown.empty() && hooked.shown.back().kind == "error"; }));
+                finish_load();
+            }
+            const auto &box = hooked.shown.back();
+            EXPECT_EQ(box.title, "Text file");
+            EXPECT_EQ(box.text, path + QStringLiteral(": ") +
+                                    (file.name == std::string("pipe")
+                                         ? QStringLiteral("This is a named pipe (FIFO), not a "
+                                                          "regular file, so it is not read.")
+                                         : QStringLiteral("This is a device, not a regular "
+                                                          "file, so it is not read.")));
+            EXPECT_TRUE(box.text.contains(QLatin1StringView(file.words)));
+            EXPECT_EQ(status_text(), "Text file load failed.");
+            expect_prepared_text_kept(w);
+            // Usable afterwards.
+            w.setFocus();
+            QTest::keyClick(&w, Qt::Key_Right);
+            EXPECT_EQ(Peer::index(w), 3);
+            hooked.shown.clear();
+        }
+    }
+}
+
+TEST_F(LiveLoadTest, QuitDuringALoad_CancelsItThenClosesAndSaves)
+{
+    enum class Way { ctrl_q, quit_item, close };
+    for (const Way way : {Way::ctrl_q, Way::quit_item, Way::close}) {
+        for (const bool pdf : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(way)) + (pdf ? " pdf" : " url"));
+            QFile::remove(prefs_file());
+            test::SilentServer silent;
+            RSVPApp &w = open_with_marked_text();
+            if (pdf) {
+                hooked.file_answers.push_back(forms_pdf());
+                click("open_pdf_button");
+                ASSERT_TRUE(wait_until([&] {
+                    const QList<qint64> pids = Peer::load_worker_pids(w);
+                    return !pids.isEmpty() && pids[0] > 0;
+                }));
+            } else {
+                set_url(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.port()));
+                click("load_url_button");
+            }
+            ASSERT_TRUE(Peer::load_running(w));
+            const QList<qint64> pids = Peer::load_worker_pids(w);
+            QPointer<RSVPApp> window(app.release());
+            switch (way) {
+            case Way::ctrl_q:
+                w.setFocus();
+                QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case Way::quit_item:
+                w.findChild<QAction *>(QStringLiteral("quit_action"))->trigger();
+                break;
+            case Way::close:
+                w.close();
+                break;
+            }
+            ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
+            expect_ended(pids);
+            const Prefs prefs = read_prefs();
+            EXPECT_TRUE(prefs.contains("geometry"));
+            EXPECT_TRUE(prefs.contains("context_lines"));
+        }
+    }
+}
+
+TEST_F(LoaderTest, LongUrl_RefusedWithAMessage_NothingFetched)
+{
+    std::atomic<int> requests = 0;
+    auto server = std::make_unique<TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get(".*", [&requests](const httplib::Request &, httplib::Response &r) {
+        ++requests;
+        r.set_content("<p>fetched</p>", "text/html");
+    });
+    server->start();
+    const QString url = QString::fromStdString(server->url("/")) + QString(40000, QLatin1Char('a'));
+    const QString message =
+        QStringLiteral("This address is too long: it has %1 characters, and at most 32767 are "
+                       "taken.")
+            .arg(url.size());
+    for (const bool recent : {false, true}) {
+        SCOPED_TRACE(recent ? "Open Recent" : "argument");
+        if (recent)
+            write_prefs(QStringLiteral(R"({"recent_sources": [{"kind": "url",
+                "fingerprint": "", "source": "%1"}]})")
+                            .arg(url)
+                            .toUtf8());
+        RSVPApp &w = open_with_prepared_text();
+        hooked.shown.clear();
+        if (recent) {
+            auto *menu = child<QMenu>("recent_menu");
+            Q_EMIT menu->aboutToShow();
+            ASSERT_EQ(menu->actions().size(), 1);
+            menu->actions().front()->trigger();
+        } else {
+            Peer::open_arguments(w, {url});
+        }
+        finish_load();
+        expect_one_dialog(QStringLiteral("error"), QStringLiteral("Load URL"), message);
+        EXPECT_EQ(status_while_open, QStringList{QStringLiteral("Loading URL…")});
+        EXPECT_EQ(status_text(), "URL load failed.");
+        EXPECT_EQ(requests.load(), 0);
+        expect_prepared_text_kept(w);
+        status_while_open.clear();
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "../support/hostile_files.h"
 #include "sources/open_source.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/written_file.h"
@@ -41,6 +42,20 @@ TEST(PdfSignature, FilesAreJudgedByTheirContentNotTheirName)
     EXPECT_FALSE(file_has_pdf_signature(write(QStringLiteral("empty.pdf"), "")));
     EXPECT_FALSE(file_has_pdf_signature(dir.filePath(QStringLiteral("missing.pdf"))));
     EXPECT_FALSE(file_has_pdf_signature(dir.path())) << "a folder";
+}
+
+TEST(PdfSignature, PipesAndDevices_NeverWaitedOnNorRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_TRUE(test::make_fifo(fifo.toStdString()));
+    const QString zero = dir.filePath(QStringLiteral("zero.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &path : {fifo, zero, QStringLiteral("/dev/zero")})
+        EXPECT_FALSE(test::without_hanging([&path] { return file_has_pdf_signature(path); },
+                                           "the signature check"))
+            << path.toStdString();
 }
 
 TEST(SourceForArgument, WebAddressesFileUrlsAndPaths)

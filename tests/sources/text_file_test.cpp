@@ -1,14 +1,19 @@
 #include "sources/loaders.h"
+#include "sources/text_file_decoder.h"
+#include "sources/text_file_job.h"
 #include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/without_file_override.h"
 #include "tests/support/written_file.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -78,6 +83,79 @@ TEST(DecodeTextFile, NulBytes_AreKept)
     EXPECT_EQ(decoded("a\0b", 3), QString::fromUtf16(u"a\0b", 3));
 }
 
+/// text in an encoding, with or without its byte-order mark.
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, bool mark)
+{
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                          : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+/// bytes decoded through a TextFileDecoder fed in pieces of size piece.
+QString decoded_in_pieces(const QByteArray &bytes, qsizetype piece)
+{
+    TextFileDecoder decoder;
+    QString out;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        decoder.add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)), out);
+    decoder.finish(out);
+    return out;
+}
+
+TEST(DecodeTextFile, Utf16AndUtf32_DecodedWholeAndInPiecesOfAnySize)
+{
+    // Line ends of every kind, a character beyond the BMP (a surrogate pair in UTF-16), and
+    // a byte-order mark inside the text, which stays.
+    const QString text = QStringLiteral(
+        "one\r\ntwo\rthree\n caf\u00E9 \u20AC \U0001F600 \uFEFFx \r\r\n\u4E2D\u6587\r");
+    const QString expected =
+        QStringLiteral("one\ntwo\nthree\n caf\u00E9 \u20AC \U0001F600 \uFEFFx \n\n\u4E2D\u6587\n");
+    const struct
+    {
+        const char *name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+    } cases[] = {
+        {"UTF-16LE with a mark", QStringConverter::Utf16LE, true},
+        {"UTF-16BE with a mark", QStringConverter::Utf16BE, true},
+        {"UTF-16LE without a mark", QStringConverter::Utf16LE, false},
+        {"UTF-16BE without a mark", QStringConverter::Utf16BE, false},
+        {"UTF-32LE with a mark", QStringConverter::Utf32LE, true},
+        {"UTF-32BE with a mark", QStringConverter::Utf32BE, true},
+        {"UTF-8 with a mark", QStringConverter::Utf8, true},
+        {"UTF-8 without a mark", QStringConverter::Utf8, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Short, and long enough that the encoding is told from the first 4 KiB alone.
+        for (const int copies : {1, 300}) {
+            const QByteArray bytes = encoded(text.repeated(copies), c.encoding, c.mark);
+            const QString want = expected.repeated(copies);
+            EXPECT_EQ(decode_text_file(bytes), want) << copies;
+            for (const qsizetype piece : {1, 2, 3, 4, 5, 6, 7, 8, 9, 4095, 4097})
+                EXPECT_EQ(decoded_in_pieces(bytes, piece), want) << copies << " piece " << piece;
+        }
+    }
+}
+
+TEST(DecodeTextFile, Utf16Cut_AUnitCutOffAtTheEndBecomesOneReplacement)
+{
+    QByteArray bytes = encoded(QStringLiteral("ab"), QStringConverter::Utf16LE, true);
+    bytes.append('c');
+    EXPECT_EQ(decode_text_file(bytes), QStringLiteral("ab\uFFFD"));
+    for (const qsizetype piece : {1, 2, 3})
+        EXPECT_EQ(decoded_in_pieces(bytes, piece), QStringLiteral("ab\uFFFD")) << piece;
+}
+
+TEST(DecodeTextFile, FewZeroBytes_StillUtf8)
+{
+    // A zero here and there is no sign of UTF-16.
+    EXPECT_EQ(decoded("a\0b", 3), QString::fromUtf16(u"a\0b", 3));
+    EXPECT_EQ(decoded("ab\0c", 4), QString::fromUtf16(u"ab\0c", 4));
+    EXPECT_EQ(decoded("a\0b\0c", 5), QString::fromUtf16(u"a\0b\0c", 5)) << "odd: no UTF-16";
+    EXPECT_EQ(decoded("a\0b\0", 4), QStringLiteral("ab")) << "every other byte zero";
+}
+
 using ReadTextFile = test::FolderTest;
 
 std::string failure(const QString &path, int error_number)
@@ -91,6 +169,29 @@ TEST_F(ReadTextFile, Utf8WithByteOrderMark_ReadsTheTextAfterIt)
         write_file(QStringLiteral("bom.txt"), "\xEF\xBB\xBFŽelva\xEF\xBB\xBF plave."));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(*r.text, QStringLiteral("Želva\uFEFF plave."));
+}
+
+TEST_F(ReadTextFile, Utf16AndUtf32_ReadInPiecesAsWhole)
+{
+    const QString text = QStringLiteral("Wide \U0001F600 text\r\nof two lines ").repeated(200);
+    const QString expected = QStringLiteral("Wide \U0001F600 text\nof two lines ").repeated(200);
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
+                                QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+        for (const bool mark : {true, false}) {
+            if (!mark &&
+                (encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE))
+                continue;
+            const QString path =
+                write_file(QStringLiteral("wide.txt"), encoded(text, encoding, mark));
+            for (const qsizetype piece : {1, 3, 5, 4096, 1 << 20}) {
+                TextFileJob job(path);
+                job.set_piece_bytes(piece);
+                const LoadResult r = test::run_to_end(job);
+                ASSERT_TRUE(r.ok()) << r.error.toStdString();
+                EXPECT_EQ(*r.text, expected) << int(encoding) << mark << " piece " << piece;
+            }
+        }
+    }
 }
 
 TEST_F(ReadTextFile, Latin1Cafe_IsReadWithAReplacementCharacter)
