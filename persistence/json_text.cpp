@@ -88,6 +88,10 @@ class PrefsBuilder
 public:
     using string_t = Prefs::string_t;
 
+    // Written out: a defaulted constructor would be noexcept, and the members' constructors
+    // are not declared so.
+    PrefsBuilder() {}
+
     Prefs take() { return std::move(m_root); }
 
     bool null() { return place(Prefs()); }
