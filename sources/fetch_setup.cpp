@@ -158,7 +158,7 @@ QString fetch_failure(const FetchBody &body, int code, const char *detail)
         return QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE);
     if (code == CURLE_OK)
         return {};
-    const QString words =
+    QString words =
         QString::fromUtf8(*detail ? detail : curl_easy_strerror(CURLcode(code))).trimmed();
     // A body that started to arrive and then came too slowly; a server that never sent one
     // keeps libcurl's words alone.

@@ -77,21 +77,26 @@ void decode_text_piece(QByteArrayView bytes, bool at_start, QString &out)
 
 qsizetype TextFileDecoder::choose_encoding(QByteArrayView head, bool whole)
 {
-    const auto starts = [&head](const char *mark, qsizetype size) {
-        return head.startsWith(QByteArrayView(mark, size));
+    // Byte-order marks as byte arrays: two of them hold zero bytes.
+    static constexpr char utf32le_mark[] = {'\xFF', '\xFE', '\0', '\0'};
+    static constexpr char utf32be_mark[] = {'\0', '\0', '\xFE', '\xFF'};
+    static constexpr char utf16le_mark[] = {'\xFF', '\xFE'};
+    static constexpr char utf16be_mark[] = {'\xFE', '\xFF'};
+    const auto starts = [&head](const auto &mark) {
+        return head.startsWith(QByteArrayView(mark, qsizetype(sizeof mark)));
     };
     qsizetype mark = 0;
     // UTF-32 first: its little-endian mark begins like UTF-16's.
-    if (starts("\xFF\xFE\0\0", 4)) {
+    if (starts(utf32le_mark)) {
         m_encoding = Encoding::utf32le;
         mark = 4;
-    } else if (starts("\0\0\xFE\xFF", 4)) {
+    } else if (starts(utf32be_mark)) {
         m_encoding = Encoding::utf32be;
         mark = 4;
-    } else if (starts("\xFF\xFE", 2)) {
+    } else if (starts(utf16le_mark)) {
         m_encoding = Encoding::utf16le;
         mark = 2;
-    } else if (starts("\xFE\xFF", 2)) {
+    } else if (starts(utf16be_mark)) {
         m_encoding = Encoding::utf16be;
         mark = 2;
     } else {
