@@ -138,6 +138,29 @@ qsizetype TextFileDecoder::choose_encoding(QByteArrayView head, bool whole)
     return mark;
 }
 
+QString TextFileDecoder::decode_utf32(QByteArrayView bytes)
+{
+    // By hand: Qt's decoder turns a unit beyond U+10FFFF into two unrelated characters.
+    m_utf32_tail.append(bytes);
+    const qsizetype units = m_utf32_tail.size() / 4;
+    QString wide;
+    wide.reserve(units * 2);
+    const auto *p = reinterpret_cast<const unsigned char *>(m_utf32_tail.constData());
+    const bool little = m_encoding == Encoding::utf32le;
+    for (qsizetype i = 0; i < units; ++i, p += 4) {
+        const char32_t unit = little ? char32_t(p[0]) | char32_t(p[1]) << 8 | char32_t(p[2]) << 16 |
+                                           char32_t(p[3]) << 24
+                                     : char32_t(p[3]) | char32_t(p[2]) << 8 | char32_t(p[1]) << 16 |
+                                           char32_t(p[0]) << 24;
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF))
+            wide.append(QChar(REPLACEMENT));
+        else
+            wide.append(QStringView(QChar::fromUcs4(unit)));
+    }
+    m_utf32_tail.remove(0, units * 4);
+    return wide;
+}
+
 void TextFileDecoder::decode(QByteArrayView bytes, bool at_end, QString &out)
 {
     if (m_encoding == Encoding::utf8) {
@@ -150,21 +173,39 @@ void TextFileDecoder::decode(QByteArrayView bytes, bool at_end, QString &out)
     }
     // The decoder keeps a unit cut between pieces until the rest of it comes.
     m_wide_bytes += bytes.size();
-    QString wide = m_wide->decode(bytes);
+    QString wide = m_unit == 4 ? decode_utf32(bytes) : m_wide->decode(bytes);
     if (at_end && m_wide_bytes % m_unit != 0)
         wide.append(QChar(REPLACEMENT)); // a unit cut off by the end of the file
     const qsizetype before = out.size();
-    out.resize(before + wide.size());
+    out.resize(before + wide.size() + 2); // a held high surrogate and the end's replacement
     QChar *const begin = out.data() + before;
     QChar *o = begin;
     for (const QChar c : std::as_const(wide)) {
+        // The decoders pass surrogates through as they are (a UTF-32 unit may even name one):
+        // only a pair stays, whole, whatever piece each half came in.
+        if (m_high) {
+            const char16_t high = std::exchange(m_high, 0);
+            if (c.isLowSurrogate()) {
+                *o++ = QChar(high);
+                *o++ = c;
+                continue;
+            }
+            *o++ = QChar(REPLACEMENT);
+        }
+        if (c.isHighSurrogate()) {
+            m_high = c.unicode();
+            m_after_cr = false;
+            continue;
+        }
         if (c == u'\n' && m_after_cr) {
             m_after_cr = false;
             continue;
         }
         m_after_cr = c == u'\r';
-        *o++ = m_after_cr ? QChar(u'\n') : c;
+        *o++ = m_after_cr ? QChar(u'\n') : c.isLowSurrogate() ? QChar(REPLACEMENT) : c;
     }
+    if (at_end && std::exchange(m_high, 0))
+        *o++ = QChar(REPLACEMENT);
     out.truncate(before + (o - begin));
     m_held.clear();
 }

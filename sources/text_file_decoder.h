@@ -37,6 +37,8 @@ private:
     /// Decides the encoding from the file's first bytes (whole: all of it); the length of the
     /// byte-order mark to drop before a UTF-16 or UTF-32 text (a UTF-8 one goes with the text).
     qsizetype choose_encoding(QByteArrayView head, bool whole);
+    /// UTF-32 units of bytes after those held back; a unit cut at the end is held back.
+    QString decode_utf32(QByteArrayView bytes);
     /// Decodes bytes in the chosen encoding; at_end: nothing follows them.
     void decode(QByteArrayView bytes, bool at_end, QString &out);
 
@@ -51,6 +53,10 @@ private:
     qint64 m_wide_bytes = 0;
     /// The last wide unit decoded was a carriage return, so a line feed next is dropped.
     bool m_after_cr = false;
+    /// The bytes of a UTF-32 unit cut between pieces.
+    QByteArray m_utf32_tail;
+    /// A high surrogate at the end of the last piece, waiting for its low half.
+    char16_t m_high = 0;
 };
 
 } // namespace zelvo

@@ -147,6 +147,42 @@ TEST(DecodeTextFile, Utf16Cut_AUnitCutOffAtTheEndBecomesOneReplacement)
         EXPECT_EQ(decoded_in_pieces(bytes, piece), QStringLiteral("ab\uFFFD")) << piece;
 }
 
+TEST(DecodeTextFile, LoneSurrogates_BecomeReplacements_PairsStayWhole)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const std::vector<Case> cases{
+        {"UTF-16 LE: a high surrogate, then a letter",
+         QByteArray("\xFF\xFE\x3D\xD8"
+                    "a\0",
+                    6),
+         QStringLiteral("\uFFFDa")},
+        {"UTF-16 BE: a low surrogate alone", QByteArray("\xFE\xFF\xDE\x00\0a", 6),
+         QStringLiteral("\uFFFDa")},
+        {"UTF-16 LE: a high surrogate at the end",
+         QByteArray("\xFF\xFE"
+                    "a\0\x3D\xD8",
+                    6),
+         QStringLiteral("a\uFFFD")},
+        {"UTF-16 LE: a pair", QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6), pair},
+        {"UTF-32 BE: a surrogate named by a unit",
+         QByteArray("\0\0\xFE\xFF\0\0\xD8\x3D\0\0\0a", 12), QStringLiteral("\uFFFDa")},
+        {"UTF-32 BE: beyond Unicode", QByteArray("\0\0\xFE\xFF\x2F\x63\x66\xE9\0\0\0a", 12),
+         QStringLiteral("\uFFFDa")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(decode_text_file(c.bytes), c.text) << c.name;
+        for (const qsizetype piece : {1, 2, 3, 5})
+            EXPECT_EQ(decoded_in_pieces(c.bytes, piece), c.text)
+                << c.name << ", pieces of " << piece;
+    }
+}
+
 TEST(DecodeTextFile, FewZeroBytes_StillUtf8)
 {
     // A zero here and there is no sign of UTF-16.
