@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(!text.contains(u'\r'));
 
     // Zero bytes may mark UTF-16 without a byte-order mark, which is then read as such.
-    const bool clean = !bytes.contains('\r') && !bytes.startsWith("\xEF\xBB\xBF") &&
-                       !bytes.contains('\0');
+    const bool clean =
+        !bytes.contains('\r') && !bytes.startsWith("\xEF\xBB\xBF") && !bytes.contains('\0');
     if (clean) {
         const QString direct = QString::fromUtf8(bytes);
         if (direct.toUtf8() == bytes) // well-formed: nothing was replaced
