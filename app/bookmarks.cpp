@@ -34,15 +34,20 @@ std::optional<std::size_t> RSVPApp::_selected_bookmark_row() const
     return std::size_t(selected.front().row());
 }
 
-bool RSVPApp::_save_doc_bookmarks()
+void RSVPApp::_save_doc_bookmarks(
+    const std::function<void(Prefs &, const std::string &doc_fp, long long words)> &change,
+    const QString &done)
 {
-    if (_reading->doc_fp().isEmpty())
-        return true;
-    _prefs_writer->finish(); // after the saves asked for before
-    const std::string doc_fp = _reading->doc_fp().toStdString();
-    return save_prefs_from_current([&](const Prefs &current) {
-        return Prefs{{"doc_bookmarks", doc_bookmarks_with(current, doc_fp, _bookmarks)}};
-    });
+    if (_reading->doc_fp().isEmpty()) {
+        _set_status(done);
+        return;
+    }
+    // Only this change is made to what the file holds when it is saved: another window may
+    // have changed the same document's bookmarks meanwhile.
+    _save_prefs([change, doc_fp = _reading->doc_fp().toStdString(),
+                 words = static_cast<long long>(_reading->words().size())](
+                    Prefs &prefs) { change(prefs, doc_fp, words); },
+                done);
 }
 
 void RSVPApp::_bookmark_add_dialog()
@@ -65,15 +70,11 @@ void RSVPApp::_bookmark_add_dialog()
     _bookmarks.push_back(bookmark);
     sort_bookmarks(_bookmarks);
     _refresh_bookmark_list();
-    // Only this bookmark is added to what the file holds when it is saved: another window may
-    // have added its own to the same document meanwhile.
-    if (!_reading->doc_fp().isEmpty())
-        _save_prefs([doc_fp = _reading->doc_fp().toStdString(),
-                     words = static_cast<long long>(_reading->words().size()),
-                     bookmark](Prefs &prefs) { add_doc_bookmark(prefs, doc_fp, words, bookmark); },
-                    QStringLiteral("Bookmark added: %1").arg(label));
-    else
-        _set_status(QStringLiteral("Bookmark added: %1").arg(label));
+    _save_doc_bookmarks(
+        [bookmark](Prefs &prefs, const std::string &doc_fp, long long words) {
+            add_doc_bookmark(prefs, doc_fp, words, bookmark);
+        },
+        QStringLiteral("Bookmark added: %1").arg(label));
 }
 
 void RSVPApp::_bookmark_go_selected()
@@ -114,13 +115,11 @@ void RSVPApp::_bookmark_remove_selected()
     ordered.erase(ordered.begin() + std::ptrdiff_t(*row));
     _bookmarks = std::move(ordered);
     _refresh_bookmark_list();
-    if (!_reading->doc_fp().isEmpty())
-        _save_prefs([doc_fp = _reading->doc_fp().toStdString(),
-                     words = static_cast<long long>(_reading->words().size()),
-                     removed](Prefs &prefs) { remove_doc_bookmark(prefs, doc_fp, words, removed); },
-                    QStringLiteral("Removed bookmark: %1").arg(label));
-    else
-        _set_status(QStringLiteral("Removed bookmark: %1").arg(label));
+    _save_doc_bookmarks(
+        [removed](Prefs &prefs, const std::string &doc_fp, long long words) {
+            remove_doc_bookmark(prefs, doc_fp, words, removed);
+        },
+        QStringLiteral("Removed bookmark: %1").arg(label));
 }
 
 } // namespace zelvo

@@ -185,8 +185,11 @@ public:
     //     in bookmarks.cpp) ---
     void _load_doc_bookmarks();
     void _refresh_bookmark_list();
-    /// Writes the document's list as the window holds it; false when it was not saved.
-    bool _save_doc_bookmarks();
+    /// Saves one change to the current document's bookmarks, made to what the file holds then,
+    /// and reports done, or why it was not saved; before any Prepare, reports done alone.
+    void _save_doc_bookmarks(
+        const std::function<void(Prefs &, const std::string &doc_fp, long long words)> &change,
+        const QString &done);
     std::vector<Bookmark> _ordered_bookmarks() const;
     void _bookmark_add_dialog();
     void _bookmark_go_selected();
