@@ -5,9 +5,8 @@
 #include "core/reading_session.h"
 #include "persistence/bookmarks.h"
 #include "persistence/prefs_store.h"
+#include "ui/bookmark_list.h"
 #include "ui/dialogs.h"
-
-#include <QListWidget>
 
 #include <algorithm>
 
@@ -18,13 +17,6 @@ namespace {
 const QString BOOKMARKS_TITLE = QStringLiteral("Bookmarks");
 
 } // namespace
-
-std::vector<Bookmark> RSVPApp::_ordered_bookmarks() const
-{
-    std::vector<Bookmark> ordered = _bookmarks;
-    sort_bookmarks(ordered);
-    return ordered;
-}
 
 std::optional<std::size_t> RSVPApp::_selected_bookmark_row() const
 {
@@ -67,8 +59,7 @@ void RSVPApp::_bookmark_add_dialog()
         return;
     Bookmark bookmark{index, bookmark_label_or_default(answer->toStdString(), index)};
     const QString label = QString::fromStdString(bookmark.label);
-    _bookmarks.push_back(bookmark);
-    sort_bookmarks(_bookmarks);
+    insert_bookmark(_bookmarks, bookmark);
     _refresh_bookmark_list();
     _save_doc_bookmarks(
         [bookmark](Prefs &prefs, const std::string &doc_fp, long long words) {
@@ -84,13 +75,12 @@ void RSVPApp::_bookmark_go_selected()
         return;
     }
     const std::optional<std::size_t> row = _selected_bookmark_row();
-    const std::vector<Bookmark> ordered = _ordered_bookmarks();
-    if (!row || *row >= ordered.size()) {
+    if (!row || *row >= _bookmarks.size()) {
         _dialogs->information(this, BOOKMARKS_TITLE,
                               QStringLiteral("Select a bookmark in the list (or double-click)."));
         return;
     }
-    const Bookmark &bookmark = ordered[*row];
+    const Bookmark &bookmark = _bookmarks[*row];
     _reading->_move_to(qsizetype(std::max(0LL, bookmark.index)));
     _set_status(QStringLiteral("Bookmark: %1").arg(QString::fromStdString(bookmark.label)));
 }
@@ -104,16 +94,14 @@ void RSVPApp::_on_bookmark_double_click(const QModelIndex &row)
 void RSVPApp::_bookmark_remove_selected()
 {
     const std::optional<std::size_t> row = _selected_bookmark_row();
-    std::vector<Bookmark> ordered = _ordered_bookmarks();
-    if (!row || *row >= ordered.size()) {
+    if (!row || *row >= _bookmarks.size()) {
         _dialogs->information(this, BOOKMARKS_TITLE,
                               QStringLiteral("Select a bookmark to remove."));
         return;
     }
-    const Bookmark removed = ordered[*row];
+    const Bookmark removed = _bookmarks[*row];
     const QString label = QString::fromStdString(removed.label);
-    ordered.erase(ordered.begin() + std::ptrdiff_t(*row));
-    _bookmarks = std::move(ordered);
+    _bookmarks.erase(_bookmarks.begin() + std::ptrdiff_t(*row));
     _refresh_bookmark_list();
     _save_doc_bookmarks(
         [removed](Prefs &prefs, const std::string &doc_fp, long long words) {

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -69,6 +71,50 @@ bool LoadSession::in_window(QObject *object) const
     return static_cast<QWidget *>(object)->window() == &m_window;
 }
 
+const QMenu *LoadSession::window_menu(QObject *object) const
+{
+    const auto *menu = qobject_cast<const QMenu *>(object);
+    const QWidget *owner = menu;
+    while (const auto *up = qobject_cast<const QMenu *>(owner))
+        owner = up->parentWidget();
+    return owner && owner->window() == &m_window ? menu : nullptr;
+}
+
+bool LoadSession::chooses_held_item(const QMenu &menu, const QEvent *event) const
+{
+    // Looked up only for a choice: a menu also hears of its actions while the window goes.
+    const auto held = [this](const QAction *action) {
+        return action && !action->menu() &&
+               action != m_window.findChild<QAction *>(QStringLiteral("quit_action"));
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return held(menu.actionAt(static_cast<const QMouseEvent *>(event)->position().toPoint()));
+    case QEvent::KeyPress:
+        switch (static_cast<const QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Escape:
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            return held(menu.activeAction());
+        default:
+            return true; // a letter may choose an item by its mnemonic
+        }
+    default:
+        return false;
+    }
+}
+
 bool LoadSession::is_quit_key(const QKeyEvent *key) const
 {
     const auto *quit = m_window.findChild<QAction *>(QStringLiteral("quit_action"));
@@ -78,6 +124,13 @@ bool LoadSession::is_quit_key(const QKeyEvent *key) const
 
 bool LoadSession::eventFilter(QObject *watched, QEvent *event)
 {
+    // The menus open, so that File ▸ Quit can be reached with the mouse; every other item
+    // is held back with the rest of the window.
+    if (const QMenu *menu = window_menu(watched))
+        return chooses_held_item(*menu, event);
+    if (qobject_cast<QMenuBar *>(watched) && in_window(watched) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // Taken as the widget's own key, so that no shortcut fires; the key press that follows

@@ -9,6 +9,7 @@
 #include "ui/paste_fill.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,10 @@ protected:
 
 private:
     bool in_window(QObject *object) const;
+    /// object as one of the window's menus (a menu of its menu bar, or a submenu of one).
+    const QMenu *window_menu(QObject *object) const;
+    /// Whether event, sent to one of the window's menus, would choose an item but Quit.
+    bool chooses_held_item(const QMenu &menu, const QEvent *event) const;
     /// Whether key is the shortcut of the window's Quit item.
     bool is_quit_key(const QKeyEvent *key) const;
 

@@ -5,11 +5,11 @@
 #include "core/pivot.h"
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
+#include "ui/bookmark_list.h"
 #include "ui/context_view.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
-#include <QListWidget>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -102,13 +102,19 @@ void RSVPApp::_load_doc_bookmarks()
 
 void RSVPApp::_refresh_bookmark_list()
 {
-    bookmark_listbox->clear();
-    if (_reading->empty())
+    if (_reading->empty()) {
+        bookmark_listbox->show_rows(0, {});
         return;
+    }
     const auto count = static_cast<long long>(_reading->words().size());
-    // _bookmarks is kept in bookmark order, so its rows stand in that order.
-    for (const Bookmark &bookmark : _bookmarks)
-        bookmark_listbox->addItem(QString::fromStdString(bookmark_row_text(bookmark, count)));
+    // _bookmarks is kept in bookmark order, so its rows stand in that order. A row's text is
+    // made when it is drawn; every change of _bookmarks refreshes the list.
+    bookmark_listbox->show_rows(int(_bookmarks.size()), [this, count](int row) {
+        const auto at = std::size_t(row);
+        return at < _bookmarks.size()
+                   ? QString::fromStdString(bookmark_row_text(_bookmarks[at], count))
+                   : QString();
+    });
 }
 
 } // namespace zelvo

@@ -30,7 +30,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QModelIndex;
 class QPlainTextEdit;
@@ -40,6 +39,7 @@ class QTimer;
 
 namespace zelvo {
 
+class BookmarkList;
 class BookmarksBox;
 class CentringFrame;
 class ContextView;
@@ -190,7 +190,6 @@ public:
     void _save_doc_bookmarks(
         const std::function<void(Prefs &, const std::string &doc_fp, long long words)> &change,
         const QString &done);
-    std::vector<Bookmark> _ordered_bookmarks() const;
     void _bookmark_add_dialog();
     void _bookmark_go_selected();
     void _on_bookmark_double_click(const QModelIndex &row);
@@ -388,7 +387,7 @@ private:
     RealSlider *context_lines_scale = nullptr;
     QWidget *context_body = nullptr;
     ContextView *context_text = nullptr;
-    QListWidget *bookmark_listbox = nullptr;
+    BookmarkList *bookmark_listbox = nullptr;
     QPushButton *mark_button = nullptr;
     QPushButton *go_button = nullptr;
     QPushButton *remove_button = nullptr;

@@ -5,7 +5,10 @@
 // Options: --no-xvfb skips the second run; ZELVO_BENCH_UPDATES_ONLY=1 stops after the word
 // updates (no 35-second playback, no start-up runs).
 #include "app/rsvp_app.h"
+#include "persistence/prefs_store.h"
 #include "tests/support/window_peer.h"
+#include "ui/bookmark_list.h"
+#include "ui/dialogs.h"
 #include "ui/real_slider.h"
 
 #include <QApplication>
@@ -20,6 +23,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWindow>
+
+#include <fstream>
 
 #include <algorithm>
 #include <chrono>
@@ -336,6 +341,60 @@ void bench_startup(const QString &self)
     print("startup_ms", times.empty() ? -1 : percentile(times, 50));
 }
 
+// Answers every dialog at once: the bookmark prompt with a fixed label.
+class AnsweringDialogs : public zelvo::Dialogs
+{
+public:
+    void information(QWidget *, const QString &, const QString &) override {}
+    void error(QWidget *, const QString &, const QString &) override {}
+    std::optional<QString> open_file(QWidget *, const QString &, const QStringList &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> text_prompt(QWidget *, const QString &, const QString &,
+                                       const QString &) override
+    {
+        return QStringLiteral("bench");
+    }
+};
+
+/// The window's thread with a million bookmarks for one document: the Prepare that lists
+/// them, and a bookmark added, gone to and removed (each until the window is idle again).
+void bench_million_bookmarks()
+{
+    constexpr int MARKS = 1'000'000;
+    constexpr int WORDS = 5000;
+    const QString text = make_text(WORDS);
+    {
+        std::ofstream out(zelvo::prefs_path(), std::ios::binary | std::ios::trunc);
+        out << R"({"doc_bookmarks": {")" << zelvo::_doc_text_fingerprint(text).toStdString()
+            << R"(": [)";
+        for (int i = 0; i < MARKS; ++i)
+            out << (i ? "," : "") << R"({"index": )" << i % WORDS << R"(, "label": "mark )" << i
+                << R"("})";
+        out << "]}}\n";
+    }
+    AnsweringDialogs dialogs;
+    RSVPApp window(&dialogs);
+    window.show();
+    QCoreApplication::processEvents();
+    named<QPlainTextEdit>(window, "text_in")->setPlainText(text);
+    QCoreApplication::processEvents();
+    const auto timed_ms = [](auto &&step) {
+        const auto start = clock_type::now();
+        step();
+        QCoreApplication::processEvents();
+        return micros_since(start) / 1000.0;
+    };
+    print("bookmarks_1e6_prepare_ms", timed_ms([&] { click(window, "prepare_button"); }));
+    auto *list = named<zelvo::BookmarkList>(window, "bookmark_listbox");
+    print("bookmarks_1e6_listed", list->count(), 0);
+    print("bookmarks_1e6_add_ms", timed_ms([&] { click(window, "mark_button"); }));
+    list->set_current_row(MARKS / 2);
+    print("bookmarks_1e6_go_ms", timed_ms([&] { click(window, "go_button"); }));
+    print("bookmarks_1e6_remove_ms", timed_ms([&] { click(window, "remove_button"); }));
+}
+
 int run_benchmarks(int argc, char **argv)
 {
     QApplication application(argc, argv);
@@ -348,6 +407,7 @@ int run_benchmarks(int argc, char **argv)
             return 0;
         bench_tick_error(window);
     }
+    bench_million_bookmarks();
     bench_startup(QCoreApplication::applicationFilePath());
     return 0;
 }

@@ -8,6 +8,16 @@
 
 namespace zelvo {
 
+namespace {
+
+// std::string compares bytes as unsigned, and UTF-8 byte order is code-point order.
+bool in_bookmark_order(const Bookmark &a, const Bookmark &b)
+{
+    return a.index != b.index ? a.index < b.index : a.label < b.label;
+}
+
+} // namespace
+
 std::string default_bookmark_label(long long index)
 {
     return "Word " + std::to_string(index + 1);
@@ -43,10 +53,13 @@ std::vector<Bookmark> bookmarks_from_entry(const Prefs &entry, long long word_co
     std::vector<Bookmark> bookmarks;
     if (!entry.is_array())
         return bookmarks;
+    bookmarks.reserve(entry.size());
     for (const Prefs &element : entry)
         if (std::optional<Bookmark> bookmark = bookmark_from_element(element, word_count))
             bookmarks.push_back(std::move(*bookmark));
-    sort_bookmarks(bookmarks);
+    // The program writes them in order: a long list is then checked once, not sorted again.
+    if (!std::is_sorted(bookmarks.begin(), bookmarks.end(), in_bookmark_order))
+        sort_bookmarks(bookmarks);
     return bookmarks;
 }
 
@@ -66,10 +79,14 @@ std::vector<Bookmark> bookmarks_for_document(const Prefs &prefs, std::string_vie
 
 void sort_bookmarks(std::vector<Bookmark> &bookmarks)
 {
-    // std::string compares bytes as unsigned, and UTF-8 byte order is code-point order.
-    std::stable_sort(bookmarks.begin(), bookmarks.end(), [](const Bookmark &a, const Bookmark &b) {
-        return a.index != b.index ? a.index < b.index : a.label < b.label;
-    });
+    std::stable_sort(bookmarks.begin(), bookmarks.end(), in_bookmark_order);
+}
+
+void insert_bookmark(std::vector<Bookmark> &bookmarks, Bookmark bookmark)
+{
+    const auto at =
+        std::upper_bound(bookmarks.begin(), bookmarks.end(), bookmark, in_bookmark_order);
+    bookmarks.insert(at, std::move(bookmark));
 }
 
 std::string bookmark_row_text(const Bookmark &bookmark, long long word_count)

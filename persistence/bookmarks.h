@@ -41,6 +41,10 @@ std::vector<Bookmark> bookmarks_for_document(const Prefs &prefs, std::string_vie
 /// Sorts into bookmark order: by index, then by label in code-point order; stable.
 void sort_bookmarks(std::vector<Bookmark> &bookmarks);
 
+/// Inserts bookmark into bookmarks, which are in bookmark order, where sort_bookmarks would put
+/// it after a push_back: after the equal ones. A million bookmarks take no sort.
+void insert_bookmark(std::vector<Bookmark> &bookmarks, Bookmark bookmark);
+
 /// A row of the bookmark list: "{label}  (word {index + 1} / {word_count})".
 std::string bookmark_row_text(const Bookmark &bookmark, long long word_count);
 

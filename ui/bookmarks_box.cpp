@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,18 +18,18 @@ BookmarksBox::BookmarksBox(QWidget *parent) : QGroupBox(QStringLiteral("Bookmark
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_listbox = new QListWidget(this);
+    m_listbox = new BookmarkList(this);
     m_listbox->setObjectName(QStringLiteral("bookmark_listbox"));
     m_listbox->setFont(system_font(11));
     m_listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_listbox->setFocusPolicy(Qt::StrongFocus);
     // 4 rows high, whatever the window's height: a low window scrolls instead.
-    m_listbox->addItem(QStringLiteral("Row"));
+    m_listbox->show_rows(1, [](int) { return QStringLiteral("Row"); });
     const int row = m_listbox->sizeHintForRow(0);
-    m_listbox->clear();
+    m_listbox->show_rows(0, {});
     m_listbox->setFixedHeight(4 * row + 2 * m_listbox->frameWidth());
-    connect(m_listbox, &QListWidget::doubleClicked, this, &BookmarksBox::row_double_clicked);
+    connect(m_listbox, &QListView::doubleClicked, this, &BookmarksBox::row_double_clicked);
     layout->addLayout(padded(m_listbox, QMargins(4, 4, 4, 2)));
 
     QHBoxLayout *buttons = make_row(QMargins(4, 0, 4, 6));
@@ -51,10 +50,9 @@ BookmarksBox::BookmarksBox(QWidget *parent) : QGroupBox(QStringLiteral("Bookmark
     layout->addLayout(buttons);
 }
 
-void BookmarksBox::show_labels(const QStringList &labels)
+void BookmarksBox::show_rows(int count, BookmarkList::RowText text)
 {
-    m_listbox->clear();
-    m_listbox->addItems(labels);
+    m_listbox->show_rows(count, std::move(text));
 }
 
 } // namespace zelvo

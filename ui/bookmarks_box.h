@@ -1,9 +1,8 @@
 #pragma once
 
+#include "ui/bookmark_list.h"
 #include <QGroupBox>
-#include <QStringList>
 
-class QListWidget;
 class QModelIndex;
 class QPushButton;
 
@@ -17,10 +16,11 @@ class BookmarksBox : public QGroupBox
 public:
     explicit BookmarksBox(QWidget *parent = nullptr);
 
-    /// Replaces the list's rows with these, in this order; nothing stays selected.
-    void show_labels(const QStringList &labels);
+    /// Replaces the list's rows with `count` rows whose texts `text` gives, in row order;
+    /// nothing stays selected.
+    void show_rows(int count, BookmarkList::RowText text);
 
-    QListWidget *bookmark_listbox() const noexcept { return m_listbox; }
+    BookmarkList *bookmark_listbox() const noexcept { return m_listbox; }
     QPushButton *mark_button() const noexcept { return m_mark_button; }
     QPushButton *go_button() const noexcept { return m_go_button; }
     QPushButton *remove_button() const noexcept { return m_remove_button; }
@@ -33,7 +33,7 @@ Q_SIGNALS:
     void row_double_clicked(const QModelIndex &row);
 
 private:
-    QListWidget *m_listbox = nullptr;
+    BookmarkList *m_listbox = nullptr;
     QPushButton *m_mark_button = nullptr;
     QPushButton *m_go_button = nullptr;
     QPushButton *m_remove_button = nullptr;

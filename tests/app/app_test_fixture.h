@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include "ui/bookmark_list.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 #include "core/pivot.h"
 #include "persistence/bookmarks.h"
 
+#include "ui/bookmark_list.h"
 #include <QAction>
 #include <QDir>
-#include <QListWidget>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -25,11 +25,11 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
+            out << list()->row_text(i);
         return out;
     }
 
-    QListWidget *list() const { return child<QListWidget>("bookmark_listbox"); }
+    BookmarkList *list() const { return child<BookmarkList>("bookmark_listbox"); }
 
     /// Goes to the word at index and marks it, with the prompt answered by answer.
     void mark_at(qsizetype index, const QString &answer)
@@ -39,7 +39,7 @@ protected:
         click("mark_button");
     }
 
-    void select_row(int row) { list()->setCurrentRow(row); }
+    void select_row(int row) { list()->set_current_row(row); }
 
     /// The document's stored array in the preferences file.
     Prefs stored(const QString &doc_fp) const
@@ -213,8 +213,8 @@ TEST_F(BookmarkTest, DoubleClick_GoesToTheRowClicked)
     mark_at(10, QStringLiteral("ten"));
     mark_at(20, QStringLiteral("twenty"));
     seek_to(0);
-    QListWidget *bookmarks = list();
-    const QPoint second = bookmarks->visualItemRect(bookmarks->item(1)).center();
+    BookmarkList *bookmarks = list();
+    const QPoint second = bookmarks->row_rect(1).center();
     // The user's double-click: a click, then the second press that the system reports as double.
     QTest::mouseClick(bookmarks->viewport(), Qt::LeftButton, Qt::NoModifier, second);
     QTest::mouseDClick(bookmarks->viewport(), Qt::LeftButton, Qt::NoModifier, second);
@@ -282,7 +282,8 @@ TEST_F(BookmarkTest, Remove_OneOfEqualBookmarks_RemovesTheSelectedRowOnly)
     click("remove_button");
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("first  (word 2 / 10)"),
                                    QStringLiteral("same  (word 4 / 10)")}));
-    EXPECT_EQ(list()->selectedItems().size(), 0) << "a refresh clears the selection";
+    EXPECT_EQ(list()->selectionModel()->selectedIndexes().size(), 0)
+        << "a refresh clears the selection";
 }
 
 // ---- Per document --------------------------------------------------------------------------
@@ -425,7 +426,7 @@ protected:
 
     void remove_row(int row)
     {
-        child<QListWidget>("bookmark_listbox")->setCurrentRow(row);
+        child<BookmarkList>("bookmark_listbox")->set_current_row(row);
         click("remove_button");
     }
 

@@ -50,7 +50,7 @@ protected:
                 continue;
             if (qobject_cast<QPushButton *>(widget) || qobject_cast<QCheckBox *>(widget) ||
                 qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
-                qobject_cast<QListWidget *>(widget) || qobject_cast<RealSlider *>(widget) ||
+                qobject_cast<BookmarkList *>(widget) || qobject_cast<RealSlider *>(widget) ||
                 qobject_cast<QLabel *>(widget))
                 all.push_back(widget);
         }
@@ -111,7 +111,7 @@ TEST_F(LayoutTest, ALowWindowScrollsAndSqueezesNothing)
         dialogs.prompt_answers.push_back(QString::fromLatin1(label));
         click("mark_button");
     }
-    auto *list = child<QListWidget>("bookmark_listbox");
+    auto *list = child<BookmarkList>("bookmark_listbox");
     ASSERT_EQ(list->count(), 5);
     const int row = list->sizeHintForRow(0);
     EXPECT_GE(list->viewport()->height(), 4 * row) << "the list keeps 4 rows";

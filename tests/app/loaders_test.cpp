@@ -13,15 +13,16 @@
 #include "tools/make_test_pdf.h"
 #include "ui/paste_fill.h"
 
+#include "ui/bookmark_list.h"
 #include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileOpenEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -94,7 +95,7 @@ protected:
     QLineEdit *url_field() const { return child<QLineEdit>("url_var"); }
     QLabel *status_label() const { return child<QLabel>("status"); }
     QPushButton *cancel_button() const { return button("cancel_load_button"); }
-    QListWidget *bookmark_list() const { return child<QListWidget>("bookmark_listbox"); }
+    BookmarkList *bookmark_list() const { return child<BookmarkList>("bookmark_listbox"); }
     void set_url(const QString &url) { url_field()->setText(url); }
 
     /// A window with a prepared text, which every failed load must leave alone.
@@ -392,7 +393,7 @@ TEST_F(LoaderTest, LoadText_CrLfAndLf_SameDocumentSameBookmarks)
         "open_text_button");
     EXPECT_EQ(Peer::doc_fp(w), lf_fingerprint);
     ASSERT_EQ(bookmark_list()->count(), 1);
-    EXPECT_EQ(bookmark_list()->item(0)->text(), "Here  (word 3 / 4)");
+    EXPECT_EQ(bookmark_list()->row_text(0), "Here  (word 3 / 4)");
 }
 
 TEST_F(LoaderTest, LoadText_PdfUnderAllFiles_ReadAsText)
@@ -1000,7 +1001,7 @@ TEST_F(LoaderTest, LoadedTextReachesTheWordListExactly)
     EXPECT_EQ(Peer::words(w)[3], QStringLiteral("delta\uFDD0epsilon\uFDD1zeta"))
         << "one token, not three";
     ASSERT_EQ(bookmark_list()->count(), 1);
-    EXPECT_EQ(bookmark_list()->item(0)->text(), "Stored  (word 4 / 4)");
+    EXPECT_EQ(bookmark_list()->row_text(0), "Stored  (word 4 / 4)");
 
     // Prepare again without an edit: the same document.
     click("prepare_button");
@@ -1173,8 +1174,18 @@ TEST_F(LoaderTest, HostileFiles_EveryDoor_RefusedPromptlyWindowUsable)
 
 TEST_F(LiveLoadTest, QuitDuringALoad_CancelsItThenClosesAndSaves)
 {
-    enum class Way { ctrl_q, quit_item, close };
-    for (const Way way : {Way::ctrl_q, Way::quit_item, Way::close}) {
+    enum class Way { ctrl_q, quit_item, quit_by_mouse, close };
+    // Opens the File menu with the mouse and clicks one of its items, as the user does.
+    const auto click_file_item = [](RSVPApp &w, const char *name) {
+        auto *bar = w.findChild<QMenuBar *>(QStringLiteral("menu_bar"));
+        auto *file = w.findChild<QMenu *>(QStringLiteral("file_menu"));
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(file->menuAction()).center());
+        EXPECT_TRUE(wait_until([file] { return file->isVisible(); })) << "the menu opens";
+        const QRect item = file->actionGeometry(w.findChild<QAction *>(QLatin1StringView(name)));
+        QTest::mouseClick(file, Qt::LeftButton, {}, item.center());
+    };
+    for (const Way way : {Way::ctrl_q, Way::quit_item, Way::quit_by_mouse, Way::close}) {
         for (const bool pdf : {false, true}) {
             SCOPED_TRACE(std::to_string(int(way)) + (pdf ? " pdf" : " url"));
             QFile::remove(prefs_file());
@@ -1202,6 +1213,19 @@ TEST_F(LiveLoadTest, QuitDuringALoad_CancelsItThenClosesAndSaves)
             case Way::quit_item:
                 w.findChild<QAction *>(QStringLiteral("quit_action"))->trigger();
                 break;
+            case Way::quit_by_mouse: {
+                int asked = 0;
+                hooked.on_open = [&asked](const QString &) { ++asked; };
+                click_file_item(w, "open_text_action");
+                QTest::qWait(50);
+                EXPECT_EQ(asked, 0) << "every item but Quit is held back";
+                EXPECT_TRUE(Peer::load_running(w));
+                hooked.on_open = nullptr;
+                if (QWidget *open = QApplication::activePopupWidget())
+                    open->close();
+                click_file_item(w, "quit_action");
+                break;
+            }
             case Way::close:
                 w.close();
                 break;

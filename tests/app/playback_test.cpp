@@ -62,7 +62,7 @@ TEST_F(AppTest, Prepare_OnlyWhitespace_NoWords)
     EXPECT_FALSE(position->isEnabled());
     EXPECT_EQ(position->value(), 1);
     EXPECT_EQ(position->maximum(), 1);
-    EXPECT_EQ(child<QListWidget>("bookmark_listbox")->count(), 0);
+    EXPECT_EQ(child<BookmarkList>("bookmark_listbox")->count(), 0);
     EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(blank));
 }
 

@@ -246,7 +246,7 @@ TEST_F(ReadingPlacesTest, OlderFileWithoutTheNewKeys_BehavesAsBefore)
         prepare(TEXT);
         EXPECT_EQ(status_text(), "Ready: 300 words. Press Play.");
         EXPECT_EQ(RSVPAppPeer::index(w), 0);
-        EXPECT_EQ(child<QListWidget>("bookmark_listbox")->count(), 1);
+        EXPECT_EQ(child<BookmarkList>("bookmark_listbox")->count(), 1);
         EXPECT_FALSE(last_position_action()->isEnabled());
         const QList<QAction *> recent = child<QMenu>("recent_menu")->actions();
         ASSERT_EQ(recent.size(), 1);

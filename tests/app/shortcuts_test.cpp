@@ -60,7 +60,7 @@ protected:
     }
 
     QLineEdit *url_field() const { return child<QLineEdit>("url_var"); }
-    QListWidget *bookmark_list() const { return child<QListWidget>("bookmark_listbox"); }
+    BookmarkList *bookmark_list() const { return child<BookmarkList>("bookmark_listbox"); }
     bool source_panel_open() const { return child<QWidget>("source_body")->isVisible(); }
     /// Clicks the source panel's triangle, as the user opens or closes the panel.
     void toggle_source_panel()
@@ -113,7 +113,7 @@ TEST_F(ShortcutTest, Keys_OnTheMainWindowOrTheBookmarkList_Act)
     for (const bool in_list : {false, true}) {
         RSVPApp &w = open_window();
         prepare(QStringLiteral("one two three four five"));
-        QListWidget *list = bookmark_list();
+        BookmarkList *list = bookmark_list();
         if (in_list)
             list->setFocus();
         QWidget *const focus = QApplication::focusWidget();

@@ -4,11 +4,11 @@
 
 #include "ui/disclosure_label.h"
 
+#include "ui/bookmark_list.h"
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 

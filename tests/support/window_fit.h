@@ -8,11 +8,11 @@
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
+#include "ui/bookmark_list.h"
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -49,7 +49,7 @@ inline std::vector<QWidget *> user_controls(RSVPApp &w)
             continue;
         if (qobject_cast<QPushButton *>(widget) || qobject_cast<QCheckBox *>(widget) ||
             qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
-            qobject_cast<QListWidget *>(widget) || qobject_cast<RealSlider *>(widget) ||
+            qobject_cast<BookmarkList *>(widget) || qobject_cast<RealSlider *>(widget) ||
             qobject_cast<QLabel *>(widget))
             all.push_back(widget);
     }

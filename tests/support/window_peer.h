@@ -28,7 +28,7 @@ public:
     /// Whether a tick is pending.
     static bool tick_armed(const RSVPApp &app) { return app._reading->after_id().has_value(); }
     /// The current document's bookmarks, in the order the list shows them.
-    static std::vector<Bookmark> bookmarks(const RSVPApp &app) { return app._ordered_bookmarks(); }
+    static std::vector<Bookmark> bookmarks(const RSVPApp &app) { return app._bookmarks; }
     /// The delay of the word on screen, from the pacing controls as they stand.
     static int delay_ms(const RSVPApp &app) { return app._delay_ms(); }
     /// Redraws the progress readout alone, for the word at index(); a benchmark times it.

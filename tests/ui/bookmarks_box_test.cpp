@@ -3,7 +3,7 @@
 
 #include "panel_input.h"
 
-#include <QListWidget>
+#include "ui/bookmark_list.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,8 +27,13 @@ protected:
     {
         QStringList texts;
         for (int i = 0; i < box.bookmark_listbox()->count(); ++i)
-            texts << box.bookmark_listbox()->item(i)->text();
+            texts << box.bookmark_listbox()->row_text(i);
         return texts;
+    }
+
+    void show_labels(const QStringList &labels)
+    {
+        box.show_rows(int(labels.size()), [labels](int row) { return labels.at(row); });
     }
 
     BookmarksBox box;
@@ -39,13 +44,13 @@ TEST_F(BookmarksBoxTest, ShowsTheRowsItIsGiven)
     EXPECT_TRUE(rows().isEmpty());
     const QStringList first = {QStringLiteral("Word 1 — start"),
                                QStringLiteral("Word 9 — <b>x</b>")};
-    box.show_labels(first);
+    show_labels(first);
     EXPECT_EQ(rows(), first);
-    box.bookmark_listbox()->setCurrentRow(1);
-    box.show_labels({QStringLiteral("Word 4 — only")});
+    box.bookmark_listbox()->set_current_row(1);
+    show_labels({QStringLiteral("Word 4 — only")});
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Word 4 — only")}) << "replaced, not added";
-    EXPECT_TRUE(box.bookmark_listbox()->selectedItems().isEmpty());
-    box.show_labels({});
+    EXPECT_TRUE(box.bookmark_listbox()->selectionModel()->selectedIndexes().isEmpty());
+    show_labels({});
     EXPECT_TRUE(rows().isEmpty());
 }
 
@@ -76,16 +81,16 @@ TEST_F(BookmarksBoxTest, EachButtonSignalsItsOwnRequest)
 
 TEST_F(BookmarksBoxTest, DoubleClickSignalsTheRowItSelected)
 {
-    box.show_labels({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    show_labels({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
     QSignalSpy double_clicked(&box, &BookmarksBox::row_double_clicked);
-    QListWidget *list = box.bookmark_listbox();
-    const QPoint second = list->visualItemRect(list->item(1)).center();
+    BookmarkList *list = box.bookmark_listbox();
+    const QPoint second = list->row_rect(1).center();
     // The user's double-click: a click, then the second press that the system reports as double.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
     ASSERT_EQ(double_clicked.count(), 1);
     EXPECT_EQ(double_clicked.at(0).at(0).value<QModelIndex>().row(), 1);
-    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->current_row(), 1);
 }
 
 TEST_F(BookmarksBoxTest, ListTakesTheFocusButtonsDoNot_FourRowsHigh)
@@ -95,10 +100,10 @@ TEST_F(BookmarksBoxTest, ListTakesTheFocusButtonsDoNot_FourRowsHigh)
                                 {"mark_button", Qt::NoFocus},
                                 {"go_button", Qt::NoFocus},
                                 {"remove_button", Qt::NoFocus}});
-    const QListWidget *list = box.bookmark_listbox();
+    const BookmarkList *list = box.bookmark_listbox();
     EXPECT_EQ(list->minimumHeight(), list->maximumHeight());
-    box.show_labels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                     QStringLiteral("d"), QStringLiteral("e")});
+    show_labels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                 QStringLiteral("e")});
     EXPECT_EQ(list->height(), 4 * list->sizeHintForRow(0) + 2 * list->frameWidth());
 }
 
