@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -159,19 +160,17 @@ DisplayLine pivot_for_word(QStringView word)
     // a head of the word are the word's own, since a boundary never depends on what follows
     // the next character; a head too short for LONG_WORD of them is the whole word.
     QStringView head = word.first(std::min<qsizetype>(word.size(), 16 * LONG_WORD));
-    std::vector<qsizetype> ends;
+    std::array<qsizetype, LONG_WORD> ends{};
+    qsizetype length = 0;
     for (;;) {
         Graphemes characters(head);
-        ends.clear();
-        for (qsizetype at = 0; at < head.size() && qsizetype(ends.size()) < LONG_WORD;) {
-            at = characters.end_of(at);
-            ends.push_back(at);
-        }
-        if (qsizetype(ends.size()) >= LONG_WORD || head.size() == word.size())
+        length = 0;
+        for (qsizetype at = 0; at < head.size() && length < LONG_WORD;)
+            ends[std::size_t(length++)] = at = characters.end_of(at);
+        if (length >= LONG_WORD || head.size() == word.size())
             break;
         head = word;
     }
-    const auto length = qsizetype(ends.size());
     const int p = pivot_position(length);
     const int left = PIVOT_INDEX - p;
     const qsizetype right = std::max<qsizetype>(0, DISPLAY_SLOTS - left - length);
