@@ -69,7 +69,7 @@ TEST(WordDisplay, PivotOutsideTheBasicPlane)
     EXPECT_EQ(display.toPlainText().left(red[0].position).toUcs4().size(), PIVOT_INDEX);
 }
 
-TEST(WordDisplay, LongTokenIsCutAtTheRightEdge)
+TEST(WordDisplay, LongTokenLine_HeldAsTextFromItsFirstColumnAndDrawnWhole)
 {
     WordDisplay display(mono_font());
     display.show();
@@ -79,13 +79,19 @@ TEST(WordDisplay, LongTokenIsCutAtTheRightEdge)
     const auto red = bold_runs_in(*display.document(), RED);
     ASSERT_EQ(red.size(), 1u);
     EXPECT_EQ(red[0].position, PIVOT_INDEX);
-    // Column 31 starts at the right edge of the visible text: the first 31 columns show.
+    // As text, column 31 starts at the right edge of the text area, the line at its left.
     QTextCursor at(display.document());
     at.setPosition(DISPLAY_SLOTS);
     const double column = QFontMetricsF(mono_font()).horizontalAdvance(QLatin1Char('0'));
     EXPECT_GE(display.cursorRect(at).x(), display.viewport()->width() - column);
     at.setPosition(0);
     EXPECT_EQ(display.cursorRect(at).x(), 0) << "shown from its first column";
+    // Its pixels: all 40 letters, drawn smaller than any part of a word would be (the window
+    // shows such a token in parts), and none beyond the display's edges.
+    EXPECT_LT(display.word_scale(), SMALLEST_WORD_SCALE);
+    const test::Ink ink = test::display_ink(display);
+    EXPECT_GT(ink.left, 0);
+    EXPECT_LT(ink.right, display.width() - 1);
 }
 
 TEST(WordDisplay, GiantToken_DrawnOnlyAsFarAsCanBeSeen)
