@@ -45,10 +45,13 @@ void RSVPApp::_update_progress_label()
     }
     const qsizetype count = _reading->words().size();
     const QLocale locale;
-    if (count != _progress_fitted_for) {
-        const QString widest = progress_text(count, count, LONGEST_DELAY_MS * count, locale);
+    const qsizetype parts = _reading->total_parts();
+    if (count != _progress_fitted_for || parts != _progress_fitted_parts) {
+        // Every part of a long word is on screen for the word's delay.
+        const QString widest = progress_text(count, count, LONGEST_DELAY_MS * parts, locale);
         _reader_panel->fit_progress_readout(widest);
         _progress_fitted_for = count;
+        _progress_fitted_parts = parts;
     }
     _reader_panel->set_progress_text(
         progress_text(_reading->index() + 1, count, _reading->time_left_ms(), locale));

@@ -25,7 +25,8 @@ void RSVPApp::_show_current_word()
         return;
     }
     const qsizetype index = _reading->index();
-    word_text->show_line(pivot_for_word(_reading->words()[index]));
+    // A word too long for the display comes in parts, each laid out as a word of its own.
+    word_text->show_line(pivot_for_word(_reading->shown_text()));
     {
         const QScopedValueRollback suppress(_progress_suppress, true);
         progress_scale->set_value(double(index + 1));

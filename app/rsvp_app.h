@@ -301,8 +301,9 @@ private:
     QString _about_picture_path = zelvorane_model_png();
 
     // --- progress readout (progress.cpp) ---
-    /// The word count the readout's width was fitted to.
+    /// The word count and the count of their parts the readout's width was fitted to.
     qsizetype _progress_fitted_for = -1;
+    qsizetype _progress_fitted_parts = -1;
 
     // --- remembered reading positions (positions.cpp) ---
     /// The position stored for the prepared document when it was prepared.

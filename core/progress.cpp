@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "pacing.h"
+#include "pivot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,12 @@ PaceCounts count_pace_classes(const WordList &words)
             counts.block_starts.push_back(running);
         const int c = pace_class(words[i]);
         counts.classes[std::size_t(i)] = std::uint8_t(c);
-        ++running[std::size_t(c)];
+        const qsizetype parts = word_part_count(words[i]);
+        if (parts != 1 && counts.parts.empty())
+            counts.parts.assign(std::size_t(n), 1);
+        if (!counts.parts.empty())
+            counts.parts[std::size_t(i)] = std::uint32_t(parts);
+        running[std::size_t(c)] += std::uint32_t(parts);
     }
     counts.block_starts.push_back(running);
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
@@ -87,16 +93,28 @@ std::array<qsizetype, PACE_CLASS_COUNT> class_counts_after(const PaceCounts &cou
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
         before[std::size_t(c)] = start[std::size_t(c)];
     for (qsizetype k = block * PaceCounts::BLOCK; k < first; ++k)
-        ++before[counts.classes[std::size_t(k)]];
+        before[counts.classes[std::size_t(k)]] += counts.parts_of(k);
     std::array<qsizetype, PACE_CLASS_COUNT> after{};
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
         after[std::size_t(c)] = counts.totals[std::size_t(c)] - before[std::size_t(c)];
     return after;
 }
 
-long long time_left_ms(const PaceCounts &counts, qsizetype index, const ClassDelays &delays)
+qsizetype PaceCounts::total_parts() const
 {
-    const std::array<qsizetype, PACE_CLASS_COUNT> after = class_counts_after(counts, index);
+    qsizetype sum = 0;
+    for (const qsizetype count : totals)
+        sum += count;
+    return sum;
+}
+
+long long time_left_ms(const PaceCounts &counts, qsizetype index, const ClassDelays &delays,
+                       qsizetype part)
+{
+    std::array<qsizetype, PACE_CLASS_COUNT> after = class_counts_after(counts, index);
+    if (index >= 0 && index < qsizetype(counts.classes.size()))
+        after[counts.classes[std::size_t(index)]] +=
+            std::max<qsizetype>(0, counts.parts_of(index) - 1 - part);
     long long ms = 0;
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
         ms += (long long)after[std::size_t(c)] * delays[std::size_t(c)];

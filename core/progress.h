@@ -36,29 +36,43 @@ using ClassDelays = std::array<int, PACE_CLASS_COUNT>;
 ClassDelays class_delays(const PaceSettings &settings);
 
 /// The pace classes of a word list with running counts, so that the tokens of any tail of the
-/// list are counted by class in a time that does not grow with the list.
+/// list are counted by class in a time that does not grow with the list. A word shown in
+/// several parts (word_parts) stays on screen once per part, each time for its delay, so it
+/// counts once per part.
 struct PaceCounts
 {
     /// Words per block of running counts: a query counts at most this many classes by hand.
     static constexpr qsizetype BLOCK = 64;
 
     std::vector<std::uint8_t> classes; ///< pace_class of each word
-    /// Per class, how many words before word b × BLOCK are of that class.
+    /// The parts of each word; empty while every word has one.
+    std::vector<std::uint32_t> parts;
+    /// Per class, how many parts the words before word b × BLOCK of that class are shown in.
     std::vector<std::array<std::uint32_t, PACE_CLASS_COUNT>> block_starts;
     std::array<qsizetype, PACE_CLASS_COUNT> totals{};
+
+    /// The parts word index is shown in; index lies in the list.
+    qsizetype parts_of(qsizetype index) const
+    {
+        return parts.empty() ? 1 : qsizetype(parts[std::size_t(index)]);
+    }
+    /// All parts of all words: how many times playback puts something on screen.
+    qsizetype total_parts() const;
 };
 
-/// Classifies every word of the list once (at Prepare).
+/// Classifies every word of the list once (at Prepare) and counts its parts.
 PaceCounts count_pace_classes(const WordList &words);
 
-/// How many of the words after word index (index + 1 .. size - 1) fall into each class; index
-/// is held to -1 .. size - 1.
+/// How many parts of the words after word index (index + 1 .. size - 1) fall into each class;
+/// index is held to -1 .. size - 1. A word of one part counts once.
 std::array<qsizetype, PACE_CLASS_COUNT> class_counts_after(const PaceCounts &counts,
                                                            qsizetype index);
 
-/// The exact sum of the delays of the words after word index at the given class delays, in
-/// milliseconds: what playing from word index onward costs once word index has been shown.
-long long time_left_ms(const PaceCounts &counts, qsizetype index, const ClassDelays &delays);
+/// The exact sum of the delays of what is still to be shown after part `part` (from 0) of word
+/// index at the given class delays, in milliseconds: the rest of that word's parts and all
+/// parts of the words after it.
+long long time_left_ms(const PaceCounts &counts, qsizetype index, const ClassDelays &delays,
+                       qsizetype part = 0);
 
 /// A duration for the reader: under a minute "45 s" (seconds rounded up, so "0 s" only when
 /// nothing is left), under an hour "14 min", else "2 h 05 min" (minutes rounded to the nearest,

@@ -35,7 +35,24 @@ int ReadingSession::_delay_ms() const
 
 long long ReadingSession::time_left_ms() const
 {
-    return zelvo::time_left_ms(_pace_counts, _index, _class_delays);
+    return zelvo::time_left_ms(_pace_counts, _index, _class_delays, _part);
+}
+
+QString ReadingSession::shown_text() const
+{
+    if (_words.empty())
+        return QString();
+    if (_parts.size() <= 1)
+        return _words[_index].toString();
+    return word_part_text(_words[_index], _parts[std::size_t(_part)]);
+}
+
+void ReadingSession::_land()
+{
+    _part = 0;
+    _parts.clear();
+    if (!_words.empty())
+        _parts = word_parts(_words[_index]);
 }
 
 void ReadingSession::_prepare(const QString &text)
@@ -50,6 +67,7 @@ void ReadingSession::_prepare_document(QString doc_fp, WordList words)
     _doc_fp = std::move(doc_fp);
     _words = std::move(words);
     _index = 0;
+    _land();
     _pace_counts = count_pace_classes(_words);
     Q_EMIT document_changed();
     if (_words.empty()) {
@@ -105,6 +123,13 @@ void ReadingSession::_tick()
 {
     if (!_playing || _words.empty())
         return;
+    if (_part + 1 < part_count()) {
+        ++_part;
+        Q_EMIT word_changed(_index);
+        _arm_tick();
+        Q_EMIT ticked();
+        return;
+    }
     const qsizetype last = _words.size() - 1;
     if (_index >= last) {
         _index = last;
@@ -114,6 +139,7 @@ void ReadingSession::_tick()
         return;
     }
     ++_index;
+    _land();
     Q_EMIT word_changed(_index);
     // Armed after the update on purpose: each word's delay runs from when it is on screen.
     _arm_tick();
@@ -145,6 +171,7 @@ void ReadingSession::_restart()
 {
     _pause();
     _index = 0;
+    _land();
     if (_words.empty()) {
         Q_EMIT cleared();
         return;
@@ -191,6 +218,7 @@ void ReadingSession::_show_at(qsizetype index)
 {
     _pause();
     _index = index;
+    _land();
     Q_EMIT word_changed(_index);
 }
 

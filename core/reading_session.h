@@ -4,6 +4,7 @@
 // its tick timer. It knows no widget; it says what changed through signals, and the window
 // shows it.
 
+#include "core/pivot.h"
 #include "core/progress.h"
 #include "core/tokenizer.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -30,6 +32,16 @@ public:
     bool playing() const noexcept { return _playing; }
     /// The fingerprint of the prepared text; empty before the first Prepare.
     const QString &doc_fp() const noexcept { return _doc_fp; }
+    /// Which part of the word at the index is on screen, from 0: a word too long for the
+    /// display is shown in parts (word_parts), one after the other in its own place in the
+    /// list. Every move lands on a word's first part.
+    qsizetype part() const noexcept { return _part; }
+    /// How many parts the word at the index is shown in; 1 for nearly every word.
+    qsizetype part_count() const noexcept { return qsizetype(_parts.size()); }
+    /// What is on screen: the word at the index, or its part with the part's hyphen.
+    QString shown_text() const;
+    /// All parts of all words, each word counted once per part.
+    qsizetype total_parts() const { return _pace_counts.total_parts(); }
     /// The pending tick: the tick timer's id while one is armed.
     std::optional<int> after_id() const noexcept { return _after_id; }
 
@@ -37,9 +49,9 @@ public:
     /// The pacing controls as they stand; the next word is timed with them.
     void set_pacing(const PaceSettings &settings);
     const PaceSettings &pacing() const noexcept { return _pacing; }
-    /// The delay of the word at the index.
+    /// The delay of the word at the index, which each of its parts is shown for.
     int _delay_ms() const;
-    /// The sum of the delays of the words after the index.
+    /// The sum of the delays of the parts after the one on screen, of this word and the next.
     long long time_left_ms() const;
 
     // --- operations ---
@@ -56,7 +68,8 @@ public:
     void _stop();
     /// Pauses while playing, else plays; false when there was nothing to play.
     bool _toggle_play();
-    /// Advances one word while playing; the last word on screen ends playback.
+    /// Advances one part, or to the next word after a word's last part, while playing; the
+    /// last part of the last word on screen ends playback.
     void _tick();
     void _back();
     void _forward();
@@ -73,7 +86,7 @@ public:
     void _go_to_next_sentence();
 
 Q_SIGNALS:
-    /// The word at index is the one to show (a move, a tick or a new document).
+    /// The word at index, at part(), is the one to show (a move, a tick or a new document).
     void word_changed(qsizetype index);
     /// The prepared text has no words: nothing is to be shown.
     void cleared();
@@ -95,9 +108,13 @@ private:
     void _cancel_timer();
     /// Pauses, moves to index and shows it; index must lie in the list.
     void _show_at(qsizetype index);
+    /// Takes the word at the index as the one on show, at its first part.
+    void _land();
 
     WordList _words;
     qsizetype _index = 0;
+    qsizetype _part = 0;
+    std::vector<WordPart> _parts; ///< of the word at the index; one part at least once prepared
     bool _playing = false;
     std::optional<int> _after_id;
     QString _doc_fp;

@@ -3,10 +3,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zelvo {
 
@@ -47,6 +49,39 @@ QSize display_size(const QFont &font)
     const int width = int(std::ceil(DISPLAY_SLOTS * metrics.horizontalAdvance(QLatin1Char('0'))));
     const int height = int(std::ceil(metrics.height()));
     return {width + 2 * MARGIN_X, height + 2 * MARGIN_Y};
+}
+
+// Whether the word is written in a script whose letters join or form conjuncts: there a bold
+// pivot letter would be shaped apart from its neighbours, so it is only coloured.
+bool joins(QStringView word)
+{
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        char32_t c = word[k].unicode();
+        if (word[k].isHighSurrogate() && k + 1 < word.size())
+            c = QChar::surrogateToUcs4(word[k], word[k + 1]);
+        switch (QChar::script(c)) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+        case QChar::Script_Adlam:
+        case QChar::Script_Devanagari:
+        case QChar::Script_Bengali:
+        case QChar::Script_Gurmukhi:
+        case QChar::Script_Gujarati:
+        case QChar::Script_Oriya:
+        case QChar::Script_Tamil:
+        case QChar::Script_Telugu:
+        case QChar::Script_Kannada:
+        case QChar::Script_Malayalam:
+        case QChar::Script_Sinhala:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 // Tells an active screen reader that the spoken text changed; costs nothing without one.
@@ -121,18 +156,108 @@ void WordDisplay::draw()
                      ? 2
                      : 1;
     line = line.first(drawn);
-    const qsizetype at = m_display.pivot_utf16;
-    const qsizetype length = m_display.pivot_utf16_length;
+    const qsizetype at = std::min(m_display.pivot_utf16, line.size());
+    const qsizetype length = std::min(m_display.pivot_utf16_length, line.size() - at);
     rewrite(line.first(at), line.sliced(at, length), line.sliced(at + length), m_orp);
     // The line is always shown from its first column, whatever was shown before.
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+    lay_out_word(line);
+    viewport()->update();
+}
+
+void WordDisplay::lay_out_word(QStringView drawn_line)
+{
+    m_word.clearLayout();
+    m_pivot.clear();
+    m_scale = 1;
+    QStringView word = drawn_line.sliced(std::min(m_display.word_utf16, drawn_line.size()));
+    while (!word.isEmpty() && word.back() == QLatin1Char(' '))
+        word.chop(1);
+    if (word.isEmpty())
+        return;
+    const QString text = word.toString();
+    const qsizetype pivot = std::min(m_display.pivot_utf16 - m_display.word_utf16, word.size());
+    const qsizetype pivot_end = std::min(pivot + m_display.pivot_utf16_length, word.size());
+
+    m_word.setText(text);
+    m_word.setFont(font());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    m_word.setTextOption(option);
+    // Bold is another font, which would split the run; where letters join, colour alone marks
+    // the pivot, drawn over the one shaped run.
+    const bool bold_pivot = !joins(word);
+    QTextCharFormat plain;
+    plain.setForeground(m_plain_format.foreground());
+    QTextCharFormat pivot_format;
+    pivot_format.setForeground(m_orp.foreground());
+    QList<QTextLayout::FormatRange> formats{{0, int(text.size()), plain}};
+    if (bold_pivot && pivot_end > pivot)
+        formats.append({int(pivot), int(pivot_end - pivot), m_orp});
+    m_word.setFormats(formats);
+    m_pivot = {{int(pivot), int(pivot_end - pivot), pivot_format}};
+    m_word.beginLayout();
+    QTextLine shaped = m_word.createLine();
+    shaped.setLineWidth(std::numeric_limits<int>::max() / 4);
+    m_word.endLayout();
+
+    const double start_x = shaped.cursorToX(int(pivot));
+    const double end_x = shaped.cursorToX(int(pivot_end));
+    m_pivot_middle = (start_x + end_x) / 2;
+    // Each side of the pivot character's middle has the room from the pivot column's middle to
+    // its edge of the area.
+    const double left_room = pivot_column_middle() - MARGIN_X;
+    const double right_room = m_size.width() - MARGIN_X - pivot_column_middle();
+    const double left = m_pivot_middle;
+    const double right = shaped.naturalTextWidth() - m_pivot_middle;
+    if (left > left_room)
+        m_scale = std::min(m_scale, left_room / left);
+    if (right > right_room)
+        m_scale = std::min(m_scale, right_room / right);
+}
+
+double WordDisplay::pivot_column_middle() const
+{
+    const double column = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    return MARGIN_X + (PIVOT_INDEX + 0.5) * column;
+}
+
+QRectF WordDisplay::word_rect() const
+{
+    if (m_word.lineCount() == 0)
+        return {};
+    const QTextLine shaped = m_word.lineAt(0);
+    const double middle = pivot_column_middle();
+    const double top = MARGIN_Y + QFontMetricsF(font()).ascent() - m_scale * shaped.ascent();
+    return {middle - m_scale * m_pivot_middle, top, m_scale * shaped.naturalTextWidth(),
+            m_scale * shaped.height()};
+}
+
+void WordDisplay::paintEvent(QPaintEvent *)
+{
+    if (m_word.lineCount() == 0)
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The pivot character's middle on the pivot column's middle, on the baseline of the
+    // display's font; a smaller word shrinks toward that point.
+    painter.translate(pivot_column_middle() - MARGIN_X, QFontMetricsF(font()).ascent());
+    painter.scale(m_scale, m_scale);
+    painter.setPen(m_plain_format.foreground().color());
+    const QTextLine shaped = m_word.lineAt(0);
+    m_word.draw(&painter, QPointF(-m_pivot_middle, -shaped.ascent()), m_pivot);
 }
 
 void WordDisplay::clear_line()
 {
     erase();
     m_display = DisplayLine();
+    m_word.clearLayout();
+    m_pivot.clear();
+    m_scale = 1;
+    viewport()->update();
     announce(this);
 }
 

@@ -3,12 +3,19 @@
 #include "core/pivot.h"
 #include "ui/text_area.h"
 
+#include <QTextLayout>
+
 namespace zelvo {
 
 /// The one-line word display: DISPLAY_SLOTS columns of the monospace font on a dark ground,
-/// the pivot letter red and bold (the "orp" format). A longer display line is cut at the
-/// right edge; the area is never wrapped nor scrolled. Its size follows its font: all columns
-/// always show, and the font shrinks below the size it was made with where they would not fit.
+/// the pivot letter red and bold (the "orp" format). The area holds the display line as text
+/// with its "orp" format, and draws the word itself as one shaped run, so that a letter with
+/// its marks, an emoji sequence or a conjunct stays one character, letters that join are
+/// joined, and a right-to-left word reads right to left; the middle of the pivot character
+/// always lies on the middle of the pivot column. A word wider than its side of the display is
+/// drawn smaller until it fits, never cut. The area is never wrapped nor scrolled. Its size
+/// follows its font: all columns always show, and the font shrinks below the size it was made
+/// with where they would not fit.
 class WordDisplay : public TextArea
 {
 public:
@@ -29,20 +36,36 @@ public:
     void fit_to_width(int width);
     /// The point size drawn now.
     double point_size() const { return font().pointSizeF(); }
+    /// The share of point_size the word on show is drawn at: 1, or less for a long word.
+    double word_scale() const noexcept { return m_scale; }
+    /// Where the word on show is drawn (its advance from its first to its last character), in
+    /// the area's own coordinates; empty while nothing is shown.
+    QRectF word_rect() const;
+    /// The middle of the pivot column, in the area's own coordinates.
+    double pivot_column_middle() const;
 
     const QTextCharFormat &orp_format() const noexcept { return m_orp; }
 
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void apply_font(const QFont &fitted);
     void draw();
+    /// Shapes the word of the line on show and fits it around the pivot column.
+    void lay_out_word(QStringView drawn_line);
 
     QFont m_full; // the font as made; fitting never grows past it
     QTextCharFormat m_orp;
     DisplayLine m_display; // the line on show; an empty line when nothing is shown
     QSize m_size;
+    QTextLayout m_word; // the word on show, shaped; no line while nothing is shown
+    QList<QTextLayout::FormatRange> m_pivot; // drawn over the shaped run in the pivot colour
+    double m_pivot_middle = 0;               // where the pivot character's middle lies in m_word
+    double m_scale = 1;
 };
 
 } // namespace zelvo

@@ -1041,7 +1041,8 @@ TEST_F(LoaderTest, LoadText_TenMegabyteToken_ReadyAndDrawnInPart)
     ASSERT_EQ(Peer::words(w).size(), 1);
     EXPECT_EQ(Peer::words(w)[0].size(), token.size());
     EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(QString::fromLatin1(token)));
-    EXPECT_EQ(word_line().size(), WordDisplay::DRAWN_COLUMNS);
+    // Shown in 333,334 parts of 29 or 30 letters and a hyphen, each on the display whole.
+    EXPECT_EQ(word_line(), pivot_for_word(QString(29, u'x') + u'-').line);
     EXPECT_EQ(context_line().size(), CONTEXT_TOKEN_SHOWN_MAX + 1);
     EXPECT_LT(paste_text().size(), 20000) << "the area shows the start of the line";
     QApplication::processEvents(); // the centring and the first paint, which must not crash

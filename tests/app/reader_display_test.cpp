@@ -2,9 +2,12 @@
 
 #include "ui/disclosure_label.h"
 #include "ui/fonts.h"
+#include "word_pixels.h"
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QTimer>
+#include <QTimerEvent>
 
 #include <cmath>
 
@@ -41,12 +44,66 @@ TEST_F(AppTest, WordDisplay_LongTokenKeepsItsPivotColumn)
     open_window();
     const QString word = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
     prepare(word);
-    EXPECT_EQ(word_line().size(), 50);
+    // Too long for the display even when drawn smaller: its first of two parts shows.
+    EXPECT_EQ(word_line(), pivot_for_word(u"abcdefghijklmnopqrst-").line);
     EXPECT_EQ(word_line().left(10), QString(10, u' '));
     const auto red = bold_runs_in(*child<WordDisplay>("word_text")->document(), RED);
     ASSERT_EQ(red.size(), 1u);
     EXPECT_EQ(red[0].text, "f") << "the 6th letter";
     EXPECT_EQ(red[0].position, PIVOT_INDEX);
+}
+
+TEST_F(AppTest, LongWords_EveryLetterShownInPartsOnThePivotColumn)
+{
+    RSVPApp &w = open_window();
+    w.resize(1600, 900);
+    ASSERT_TRUE(wait_until([&] { return w.width() == 1600; }));
+    slider("wpm_scale")->set_value(80); // 750 ms a word
+    auto *display = child<WordDisplay>("word_text");
+    auto *tick = child<QTimer>("tick_timer");
+    const struct
+    {
+        int length;
+        int parts;
+    } cases[] = {{22, 1}, {31, 1}, {50, 2}, {200, 7}};
+    for (const auto &c : cases) {
+        QString word;
+        for (int i = 0; i < c.length; ++i)
+            word += QChar(u'a' + (i * 7) % 26);
+        prepare(u"start "_qs + word + u" end"_qs);
+        seek_to(1);
+        click("play_button");
+        QString letters;
+        for (int part = 0; part < c.parts; ++part) {
+            const QString shown = word_line().trimmed();
+            const bool last = part + 1 == c.parts;
+            EXPECT_EQ(shown.endsWith(u'-'), !last) << c.length << " part " << part;
+            letters += last ? shown : shown.chopped(1);
+            EXPECT_EQ(Peer::index(w), 1) << "the word counts once";
+            EXPECT_EQ(slider("progress_scale")->value(), 2);
+            // Time left: the parts still to come, then "end".
+            EXPECT_EQ(child<QLabel>("progress_label")->text(),
+                      progress_text(2, 3, 750LL * (c.parts - part), QLocale()));
+
+            const double scale = display->word_scale();
+            EXPECT_GE(scale, SMALLEST_WORD_SCALE) << c.length;
+            EXPECT_LT(scale, 1.0) << "every part is wider than 21 columns: " << c.length;
+            const test::Ink ink = test::display_ink(*display);
+            const test::Ink pivot =
+                test::drawn_alone(*display, word_line().mid(PIVOT_INDEX, 1), scale,
+                                  display->pivot_column_middle(), true, test::PIVOT_RED, true);
+            EXPECT_NEAR(ink.red_middle(), pivot.red_middle(), 1.0) << c.length << " " << part;
+            EXPECT_GT(ink.left, 0);
+            EXPECT_LT(ink.right, display->width() - 1) << c.length << " part " << part;
+
+            QTimerEvent fired(tick->timerId());
+            QCoreApplication::sendEvent(tick, &fired);
+        }
+        EXPECT_EQ(letters, word) << "every letter, in order";
+        EXPECT_EQ(Peer::index(w), 2);
+        EXPECT_EQ(word_line().trimmed(), u"end"_qs);
+        click("pause_button");
+    }
 }
 
 TEST_F(AppTest, Context_SpanAndHighlightWithOtherScripts)

@@ -1,6 +1,7 @@
 #include "core/progress.h"
 
 #include "core/pacing.h"
+#include "core/pivot.h"
 
 #include <QString>
 #include <QStringList>
@@ -143,6 +144,41 @@ TEST(TimeLeft, ASpeedChangeRescalesWithoutRecounting)
     for (const auto &c : cases)
         EXPECT_EQ(time_left_ms(counts, 0, class_delays(c.settings)), c.ms)
             << c.settings.speed_value;
+}
+
+TEST(TimeLeft, EveryPartOfALongWordCounts)
+{
+    // Words of 22, 31, 50 and 200 letters among short ones, with punctuation: 1, 1, 2 and 7
+    // parts, each on screen for the word's own delay.
+    QStringList tokens;
+    for (const int length : {22, 31, 50, 200, 3, 50})
+        tokens << QString(length, u'x') + (length == 50 ? u"."_qs : QString()) << u"a,"_qs;
+    for (int i = 0; i < 70; ++i)
+        tokens << u"w"_qs;
+    tokens << QString(200, u'y');
+    const WordList words = tokenize(tokens.join(u' '));
+    const PaceCounts counts = count_pace_classes(words);
+    EXPECT_EQ(counts.parts_of(0), 1);
+    EXPECT_EQ(counts.parts_of(2), 1);
+    EXPECT_EQ(counts.parts_of(4), 2);
+    EXPECT_EQ(counts.parts_of(6), 7);
+    EXPECT_EQ(counts.total_parts(), words.size() + 1 + 6 + 1 + 6);
+    for (const PaceSettings &s : SETTINGS) {
+        const ClassDelays delays = class_delays(s);
+        // What playback still shows, part by part, from the last part backwards.
+        long long expected = 0;
+        for (qsizetype index = words.size() - 1; index >= 0; --index) {
+            const qsizetype parts = qsizetype(word_parts(words[index]).size());
+            ASSERT_EQ(counts.parts_of(index), parts);
+            for (qsizetype part = parts - 1; part >= 0; --part) {
+                ASSERT_EQ(time_left_ms(counts, index, delays, part), expected)
+                    << index << " part " << part << ", " << s.speed_value << " wpm";
+                expected +=
+                    word_delay_ms(s.speed_value, s.long_number_pause, s.factor, words[index]);
+            }
+        }
+        EXPECT_EQ(time_left_ms(counts, -1, delays), expected);
+    }
 }
 
 TEST(ProgressText, TimeLeftFormats)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace zelvo {
@@ -292,6 +293,50 @@ TEST(ReadingSession, TimeLeft_CountsTheWordsAfterTheIndex)
     session.set_pacing(PaceSettings{300, false, 2.0});
     session._go_to_first_word();
     EXPECT_EQ(session.time_left_ms(), 600);
+}
+
+TEST(ReadingSession, LongWord_ShowsItsPartsInTurnForItsDelay)
+{
+    ReadingSession session;
+    session.set_pacing(PaceSettings{900, false, 2.0});
+    const QString long_word = QString(50, u'x') + u'.';
+    session._prepare(u"first "_qs + long_word + u" last"_qs);
+    std::vector<std::pair<qsizetype, QString>> shown;
+    std::vector<int> intervals;
+    std::vector<long long> left;
+    QObject::connect(&session, &ReadingSession::word_changed, [&](qsizetype index) {
+        shown.emplace_back(index, session.shown_text());
+        left.push_back(session.time_left_ms());
+    });
+    QObject::connect(&session, &ReadingSession::ticked,
+                     [&] { intervals.push_back(tick_timer(session)->interval()); });
+    EXPECT_EQ(session.time_left_ms(), 2 * 146 + 66) << "two parts of a sentence end, a word";
+    ASSERT_TRUE(session._play());
+    ASSERT_TRUE(run_until([&] { return !session.playing(); }));
+    const std::vector<std::pair<qsizetype, QString>> expected = {{1, QString(25, u'x') + u'-'},
+                                                                 {1, QString(25, u'x') + u'.'},
+                                                                 {2, u"last"_qs},
+                                                                 {2, u"last"_qs}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(intervals, (std::vector<int>{146, 146, 66})) << "each part for the word's delay";
+    EXPECT_EQ(left, (std::vector<long long>{146 + 66, 66, 0, 0}));
+
+    // Every move lands on a word's first part; the index counts the word once.
+    for (const auto &move : std::vector<std::function<void()>>{[&] { session._back(); },
+                                                               [&] { session._seek_to_index(1); },
+                                                               [&] {
+                                                                   session._go_to_first_word();
+                                                                   session._forward();
+                                                               }}) {
+        session._go_to_last_word();
+        move();
+        EXPECT_EQ(session.index(), 1);
+        EXPECT_EQ(session.part(), 0);
+        EXPECT_EQ(session.part_count(), 2);
+        EXPECT_EQ(session.shown_text(), QString(25, u'x') + u'-');
+        expect_invariants(session);
+    }
+    EXPECT_EQ(session.words().size(), 3);
 }
 
 } // namespace

@@ -147,8 +147,8 @@ Ink ink_of(const QImage &image)
 
 TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
 {
-    // 31 characters: the display shows its first 21 from column 10 to column 30, the last
-    // one ending at the display's right edge; "H" is the pivot, at column 15.
+    // 31 characters: the display draws all of them, smaller, from a little right of column 10
+    // to its right edge; "H" is the pivot, at column 15.
     const QString token = QStringLiteral("abcdeHghijklmnopqrstuvwxyz01234");
     RSVPApp &w = open();
     w.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))->setPlainText(token);
@@ -163,10 +163,13 @@ TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
         ASSERT_GE(ink.red_left, 0) << "no red pivot drawn";
         const double column = QFontMetricsF(display->font()).horizontalAdvance(QLatin1Char('0'));
         const int origin = display->viewport()->mapTo(test::word_area(w), QPoint(0, 0)).x();
-        // The first letter, "a", starts in column 10; the last shown, "u", ends in column 30.
-        EXPECT_GT(ink.left, 0);
-        EXPECT_LT(ink.left, origin + 11 * column);
+        // The first letter, "a", starts right of column 10 and left of the pivot; the last,
+        // "4", ends in column 30.
+        EXPECT_GT(ink.left, origin + 10 * column);
+        EXPECT_LT(ink.left, origin + 13 * column);
         EXPECT_GE(ink.right, origin + 30 * column) << "the glyph in the last column shows";
+        EXPECT_LT(display->word_scale(), 1.0);
+        EXPECT_GE(display->word_scale(), SMALLEST_WORD_SCALE);
         EXPECT_LT(ink.right, pixels.width() - 1) << "and ends inside the word area";
         const double red_middle = (ink.red_left + ink.red_right + 1) / 2.0;
         EXPECT_NEAR(red_middle, pixels.width() / 2.0, 1.0) << "the pivot stands in the middle";
