@@ -4,6 +4,7 @@
 // Prepare of 10 MB of Chinese, where ICU cuts every clause into its words.
 #include "bench_timing.h"
 #include "core/pacing.h"
+#include "core/sentences.h"
 #include "core/tokenizer.h"
 
 #include <QByteArray>
@@ -170,6 +171,19 @@ int main()
     const double prepare_10mb = with_search[RUNS / 2];
     const double prepare_10mb_plain = plain[RUNS / 2];
 
+    // Page Down and Page Up anywhere in the book: each reads only the text around the place.
+    std::mt19937 places(7);
+    constexpr int MOVES = 2000;
+    qsizetype moved = 0;
+    const auto moves_start = Clock::now();
+    for (int i = 0; i < MOVES; ++i) {
+        const qsizetype at = qsizetype(places() % std::uint32_t(words.size()));
+        moved += next_sentence_start(words, at) - previous_sentence_start(words, at);
+    }
+    const double sentence_move_us =
+        std::chrono::duration<double, std::micro>(Clock::now() - moves_start).count() /
+        (2.0 * MOVES);
+
     const QString chinese = make_chinese_book(10 * 1000 * 1000);
     qsizetype chinese_tokens = 0;
     const double prepare_cjk = bench::median_ms(3, [&] {
@@ -198,5 +212,7 @@ int main()
     std::printf("cjk_text_mb: %.1f\n", double(chinese.toUtf8().size()) / 1e6);
     std::printf("cjk_tokens: %lld\n", static_cast<long long>(chinese_tokens));
     std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);
+    std::printf("sentence_move_us: %.1f\n", sentence_move_us);
+    std::printf("sentence_move_checksum: %lld\n", static_cast<long long>(moved));
     return 0;
 }
