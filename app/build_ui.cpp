@@ -4,6 +4,7 @@
 
 #include "app/accessibility.h"
 #include "persistence/prefs_store.h"
+#include "sources/open_source.h"
 #include "ui/bookmarks_box.h"
 #include "ui/centring_frame.h"
 #include "ui/playback_panel.h"
@@ -12,6 +13,7 @@
 #include "ui/word_display.h"
 
 #include <QFont>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,6 +53,8 @@ SourcePanel *RSVPApp::_build_source_panel(QWidget *parent)
     source_body = panel->body();
     text_in = panel->text_in();
     url_var = panel->url_var();
+    // The same bound as for an address given on the command line (QLineEdit's own default).
+    url_var->setMaxLength(MAX_URL_CHARACTERS);
     load_url_button = panel->load_url_button();
     open_pdf_button = panel->open_pdf_button();
     open_text_button = panel->open_text_button();

@@ -125,10 +125,7 @@ void RSVPApp::_load_url_from(const QString &url)
                     QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE, SourceKind::url,
                     url,
                     std::make_unique<RefusedJob>(
-                        QStringLiteral("This address is too long: it has %1 characters, and at "
-                                       "most %2 are taken.")
-                            .arg(url.trimmed().size())
-                            .arg(url_var->maxLength())));
+                        url_too_long_message(url.trimmed().size(), url_var->maxLength())));
         return;
     }
     url_var->setText(url);

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/rsvp_app.h"
 #include "sources/parse_job.h"
 
@@ -6,7 +7,8 @@
 
 namespace {
 
-// The program writes nothing to a console, Qt's own warnings included.
+// The window writes nothing to a console, Qt's own warnings included; the command line writes
+// only its answer.
 void drop_message(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
@@ -17,6 +19,9 @@ int main(int argc, char *argv[])
     if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
         return *worker;
     qInstallMessageHandler(drop_message);
+    // A word list, help or version for a shell: no window, no display.
+    if (const std::optional<int> done = zelvo::run_command_line_if_asked(argc, argv))
+        return *done;
     QApplication app(argc, argv);
     zelvo::set_desktop_identity();
     auto *window = new zelvo::RSVPApp;
@@ -25,7 +30,7 @@ int main(int argc, char *argv[])
     window->show();
     // A file or address to open ("Open with", a launcher): once the window is on screen, so
     // that the loader's status and any failure box show over it. Qt's own options are gone.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QStringList arguments = zelvo::window_arguments(QCoreApplication::arguments().mid(1));
     QTimer::singleShot(0, window, [window, arguments] { window->_open_arguments(arguments); });
     return app.exec();
 }

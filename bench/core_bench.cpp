@@ -1,7 +1,10 @@
 // Prepare of a whole book: tokenize + fingerprint of a 10 MB text, against Python 3 doing the
-// same work and against SHA-256 alone, plus the word list's memory and the per-word delay.
+// same work and against SHA-256 alone, plus the word list's memory and the per-word delay; the
+// search for words of scripts written without spaces against the split at blanks alone, and
+// Prepare of 10 MB of Chinese, where ICU cuts every clause into its words.
 #include "bench_timing.h"
 #include "core/pacing.h"
+#include "core/sentences.h"
 #include "core/tokenizer.h"
 
 #include <QByteArray>
@@ -54,6 +57,37 @@ QString make_book(qsizetype target_units)
         text += QStringView(ends[rng() % std::size(ends)]);
         const unsigned gap = rng() % 40;
         text += gap == 0 ? u"\n\n" : gap == 1 ? u"\n" : u" ";
+    }
+    return text;
+}
+
+// Chinese prose of about target_bytes of UTF-8: common words, commas and full stops, and a
+// line end after every few sentences.
+QString make_chinese_book(qsizetype target_bytes)
+{
+    const char16_t *words[] = {u"\u6211\u4eec", u"\u4eca\u5929", u"\u5728",       u"\u5317\u4eac",
+                               u"\u7684",       u"\u5b66\u751f", u"\u8001\u5e08", u"\u8bfb",
+                               u"\u4e66",       u"\u5f88",       u"\u559c\u6b22", u"\u8fd9\u4e2a",
+                               u"\u57ce\u5e02", u"\u6587\u5316", u"\u5386\u53f2", u"\u53d1\u5c55",
+                               u"\u7ecf\u6d4e", u"\u793e\u4f1a", u"\u4eba\u6c11", u"\u751f\u6d3b",
+                               u"\u4e86",       u"\u4e00\u4e2a", u"\u6ca1\u6709", u"\u65f6\u5019",
+                               u"\u4e2d\u56fd", u"\u95ee\u9898"};
+    std::mt19937 rng(2026);
+    QString text;
+    qsizetype bytes = 0;
+    while (bytes < target_bytes) {
+        const QStringView word(words[rng() % std::size(words)]);
+        text += word;
+        bytes += 3 * word.size();
+        const unsigned mark = rng() % 60;
+        if (mark < 6) {
+            text += mark < 4 ? u'\uff0c' : u'\u3002';
+            bytes += 3;
+        }
+        if (mark == 0) {
+            text += u'\n';
+            ++bytes;
+        }
     }
     return text;
 }
@@ -119,6 +153,45 @@ int main()
     const double delay_ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
                             double(words.size());
 
+    // The search for unspaced scripts against the split at blanks alone, taken in turns so
+    // that both see the same machine.
+    std::vector<double> with_search, plain;
+    for (int i = 0; i < RUNS; ++i) {
+        with_search.push_back(bench::median_ms(1, [&] {
+            (void)_doc_text_fingerprint(book);
+            (void)tokenize(book);
+        }));
+        plain.push_back(bench::median_ms(1, [&] {
+            (void)_doc_text_fingerprint(book);
+            (void)split_at_spaces(book);
+        }));
+    }
+    std::sort(with_search.begin(), with_search.end());
+    std::sort(plain.begin(), plain.end());
+    const double prepare_10mb = with_search[RUNS / 2];
+    const double prepare_10mb_plain = plain[RUNS / 2];
+
+    // Page Down and Page Up anywhere in the book: each reads only the text around the place.
+    std::mt19937 places(7);
+    constexpr int MOVES = 2000;
+    qsizetype moved = 0;
+    const auto moves_start = Clock::now();
+    for (int i = 0; i < MOVES; ++i) {
+        const qsizetype at = qsizetype(places() % std::uint32_t(words.size()));
+        moved += next_sentence_start(words, at) - previous_sentence_start(words, at);
+    }
+    const double sentence_move_us =
+        std::chrono::duration<double, std::micro>(Clock::now() - moves_start).count() /
+        (2.0 * MOVES);
+
+    const QString chinese = make_chinese_book(10 * 1000 * 1000);
+    qsizetype chinese_tokens = 0;
+    const double prepare_cjk = bench::median_ms(3, [&] {
+        const QString fp = _doc_text_fingerprint(chinese);
+        const WordList words = tokenize(chinese);
+        chinese_tokens = words.size() + fp.size() * 0;
+    });
+
     const double python = python_prepare_ms(path);
 
     std::printf("text_mb: %.1f\n", double(utf8.size()) / 1e6);
@@ -133,5 +206,13 @@ int main()
     std::printf("word_list_bytes_per_token: %.2f\n", bytes_per_token);
     std::printf("delay_ns_per_token: %.1f\n", delay_ns);
     std::printf("delay_checksum: %lld\n", total_delay);
+    std::printf("prepare_10mb_ms: %.2f\n", prepare_10mb);
+    std::printf("prepare_10mb_plain_ms: %.2f\n", prepare_10mb_plain);
+    std::printf("prepare_10mb_ratio_vs_plain: %.3f\n", prepare_10mb / prepare_10mb_plain);
+    std::printf("cjk_text_mb: %.1f\n", double(chinese.toUtf8().size()) / 1e6);
+    std::printf("cjk_tokens: %lld\n", static_cast<long long>(chinese_tokens));
+    std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);
+    std::printf("sentence_move_us: %.1f\n", sentence_move_us);
+    std::printf("sentence_move_checksum: %lld\n", static_cast<long long>(moved));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "tokenizer.h"
+#include "unspaced_words.h"
 #include "utf8.h"
 
 #include <openssl/evp.h>
@@ -93,6 +94,33 @@ inline unsigned space_mask(const char16_t *p) noexcept
 #endif
 }
 
+// Whether any of the 16 units at p may begin a letter of a script written without spaces.
+inline bool has_unspaced_candidate(const char16_t *p) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    // Most blocks hold nothing in Thai to Khmer or from U+2E80 on (Han and later), which is
+    // quicker to see: curly quotes and dashes lie between.
+    const auto far = [](__m128i u) {
+        const __m128i above = _mm_subs_epu16(u, _mm_set1_epi16(0x2E7F));
+        const __m128i shifted = _mm_sub_epi16(u, _mm_set1_epi16(0x0E00));
+        const __m128i south_east =
+            _mm_cmpeq_epi16(_mm_subs_epu16(shifted, _mm_set1_epi16(0x0BFF)), _mm_setzero_si128());
+        return _mm_or_si128(above, south_east);
+    };
+    const __m128i any = _mm_or_si128(far(lo), far(hi));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF)
+        return false;
+    return _mm_movemask_epi8(_mm_or_si128(unspaced_candidates(lo), unspaced_candidates(hi))) != 0;
+#else
+    for (int k = 0; k < BLOCK; ++k)
+        if (p[k] >= 0x0E00)
+            return true;
+    return false;
+#endif
+}
+
 // Encodes in[0, n) as UTF-8 into out (room for 3 bytes a unit) and returns the end.
 // A surrogate pair becomes one four-byte sequence, a lone surrogate a '?'.
 // The caller never ends a piece between the two halves of a pair.
@@ -172,7 +200,12 @@ std::size_t WordList::span_bytes() const noexcept
            m_chunks.capacity() * sizeof(m_chunks[0]);
 }
 
-WordList tokenize(const QString &text)
+WordList split_at_spaces(const QString &text)
+{
+    return WordList::split(text, nullptr);
+}
+
+WordList WordList::split(const QString &text, qsizetype *first_unspaced)
 {
     WordList list;
     list.m_text = text; // shared, not copied
@@ -205,9 +238,26 @@ WordList tokenize(const QString &text)
         previous_space = (spaces >> (width - 1)) & 1u;
     };
 
+    // The search for an unspaced script looks closer only at blocks that may hold one.
+    bool searching = first_unspaced != nullptr;
+    qsizetype unspaced = n;
     qsizetype i = 0;
-    for (; i + BLOCK <= n; i += BLOCK)
+    for (; i + BLOCK <= n; i += BLOCK) {
         take_events(i, space_mask(p + i), BLOCK);
+        if (searching && has_unspaced_candidate(p + i)) {
+            // One unit more, for a pair that the block's end cuts in two.
+            const qsizetype found =
+                find_unspaced_script(QStringView(p + i, std::min(BLOCK + 1, n - i)));
+            if (found < BLOCK) {
+                unspaced = i + found;
+                searching = false;
+            }
+        }
+    }
+    if (searching && i < n)
+        unspaced = i + find_unspaced_script(QStringView(p + i, n - i));
+    if (first_unspaced)
+        *first_unspaced = unspaced;
     if (i < n) {
         unsigned spaces = 0;
         const int width = int(n - i);
@@ -217,6 +267,34 @@ WordList tokenize(const QString &text)
     }
     if (in_token)
         list.append(start, n - start);
+    return list;
+}
+
+WordList tokenize(const QString &text)
+{
+    qsizetype first = 0;
+    WordList spaced = WordList::split(text, &first);
+    if (first == text.size())
+        return spaced; // nearly all text: no letter of those scripts
+
+    WordList list;
+    list.m_text = spaced.m_text;
+    // A token may now be as short as one unit.
+    list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, text.size());
+    std::vector<TokenPiece> pieces;
+    for (qsizetype i = 0; i < spaced.size(); ++i) {
+        const WordList::Span s = spaced.span(i);
+        const QStringView token = spaced[i];
+        if (qsizetype(s.offset) + s.length <= first ||
+            find_unspaced_script(token) == token.size()) {
+            list.append(s.offset, s.length);
+            continue;
+        }
+        pieces.clear();
+        split_unspaced_words(token, pieces);
+        for (const TokenPiece &piece : pieces)
+            list.append(s.offset + piece.offset, piece.length);
+    }
     return list;
 }
 

@@ -58,7 +58,13 @@ public:
     std::size_t span_bytes() const noexcept;
 
 private:
+    friend WordList split_at_spaces(const QString &text);
     friend WordList tokenize(const QString &text);
+
+    /// split_at_spaces, which also finds, when first_unspaced is given, where the first letter
+    /// of a script written without spaces stands (text.size() when nowhere): in the same pass,
+    /// while each block of the text is at hand.
+    static WordList split(const QString &text, qsizetype *first_unspaced);
 
     struct Span
     {
@@ -100,6 +106,11 @@ private:
 /// Cuts text at every run of whitespace (is_token_space) into its tokens, in order.
 /// Tokens are exact, non-empty pieces of the text; text of only whitespace gives none.
 /// Texts longer than 4 Gi UTF-16 units are not supported.
+WordList split_at_spaces(const QString &text);
+
+/// The word list: the tokens of split_at_spaces, where each token that holds letters of a
+/// script written without spaces (Han, Hiragana, Katakana, Thai, Lao, Khmer, Myanmar) is cut
+/// further into its words (split_unspaced_words). Other tokens stay exactly as they are.
 WordList tokenize(const QString &text);
 
 /// SHA-256 of the text's UTF-8 (a lone surrogate encoded as "?"), as 64 lowercase hex digits.

@@ -1,6 +1,7 @@
 // Every token is non-empty, free of separators and an exact piece of the text, in order, with
 // only separators between them; the fingerprint is 64 lowercase hex digits.
 #include "core/tokenizer.h"
+#include "core/unspaced_words.h"
 #include "fuzz_input.h"
 
 #include <cstdio>
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(words[i] == QStringView(text).sliced(offset, length));
         for (qsizetype k = next; k < offset; ++k)
             FUZZ_CHECK(is_token_space(text[k].unicode()));
-        FUZZ_CHECK(i == 0 || offset > next); // two tokens never touch
+        // Two tokens touch only where a run of a script written without spaces was cut into
+        // its words: one of them holds a letter of such a script.
+        FUZZ_CHECK(i == 0 || offset > next ||
+                   find_unspaced_script(words[i - 1]) < words[i - 1].size() ||
+                   find_unspaced_script(words[i]) < words[i].size());
         for (const QChar c : words[i])
             FUZZ_CHECK(!is_token_space(c.unicode()));
         next = offset + length;

@@ -46,6 +46,14 @@ bool file_has_pdf_signature(const QString &path)
     return has_pdf_signature(QByteArrayView(head, filled));
 }
 
+QString url_too_long_message(qsizetype length, qsizetype limit)
+{
+    return QStringLiteral(
+               "This address is too long: it has %1 characters, and at most %2 are taken.")
+        .arg(length)
+        .arg(limit);
+}
+
 SourceRef source_for_argument(const QString &argument)
 {
     static const QRegularExpression file_url(QStringLiteral("^file:"),

@@ -16,6 +16,12 @@ bool has_pdf_signature(QByteArrayView head) noexcept;
 /// pipe, a device): the text loader then says why.
 bool file_has_pdf_signature(const QString &path);
 
+/// The longest web address taken from outside, in characters: what the URL field holds.
+inline constexpr int MAX_URL_CHARACTERS = 32767;
+
+/// Why an address of length characters is refused when at most limit are taken.
+QString url_too_long_message(qsizetype length, qsizetype limit);
+
 /// A source named from outside: a web address for the web loader, or a local file.
 struct SourceRef
 {

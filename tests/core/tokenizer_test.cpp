@@ -1,4 +1,5 @@
 #include "core/tokenizer.h"
+#include "core/unspaced_words.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -100,6 +102,83 @@ TEST(Tokenize, TokensAreExactPiecesOfTheText)
         ASSERT_EQ(words[i], expected[i]) << i;
         ASSERT_EQ(text.sliced(words.utf16_offset(i), words.utf16_length(i)), expected[i]);
     }
+}
+
+TEST(Tokenize, TextWrittenWithoutSpacesIsCutIntoItsWords)
+{
+    const struct
+    {
+        const char16_t *text;
+        std::vector<const char16_t *> words;
+    } cases[] = {
+        // Chinese
+        {u"\u6211\u4eec\u660e\u5929\u53bb\u5317\u4eac\u3002",
+         {u"\u6211\u4eec", u"\u660e\u5929", u"\u53bb", u"\u5317\u4eac\u3002"}},
+        {u"\u6211\u559c\u6b22\u5403\u82f9\u679c\u548c\u9999\u8549\u3002",
+         {u"\u6211", u"\u559c\u6b22", u"\u5403", u"\u82f9\u679c", u"\u548c",
+          u"\u9999\u8549\u3002"}},
+        // Japanese: kanji, hiragana and katakana
+        {u"\u4eca\u65e5\u306f\u5929\u6c17\u304c\u3044\u3044\u3067\u3059\u3002",
+         {u"\u4eca\u65e5", u"\u306f", u"\u5929\u6c17", u"\u304c", u"\u3044\u3044",
+          u"\u3067\u3059\u3002"}},
+        {u"\u6771\u4eac\u30bf\u30ef\u30fc\u306b", {u"\u6771\u4eac\u30bf\u30ef\u30fc", u"\u306b"}},
+        // Thai: the blank between phrases still cuts
+        {u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e04\u0e23\u0e31\u0e1a "
+         u"\u0e1c\u0e21\u0e0a\u0e37\u0e48\u0e2d\u0e2a\u0e21\u0e0a\u0e32\u0e22",
+         {u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", u"\u0e04\u0e23\u0e31\u0e1a", u"\u0e1c\u0e21",
+          u"\u0e0a\u0e37\u0e48\u0e2d", u"\u0e2a\u0e21\u0e0a\u0e32\u0e22"}},
+        {u"\u0e09\u0e31\u0e19\u0e23\u0e31\u0e01\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28\u0e44\u0e17"
+         u"\u0e22",
+         {u"\u0e09\u0e31\u0e19", u"\u0e23\u0e31\u0e01",
+          u"\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28\u0e44\u0e17\u0e22"}},
+        // Khmer
+        {u"\u1797\u17b6\u179f\u17b6\u1781\u17d2\u1798\u17c2\u179a\u1782\u17ba",
+         {u"\u1797\u17b6\u179f\u17b6\u1781\u17d2\u1798\u17c2\u179a", u"\u1782\u17ba"}},
+        // Punctuation: closing marks with the word before, opening ones with the word after
+        {u"\u201c\u4f60\u597d\u201d\u4ed6\u8bf4\u3002",
+         {u"\u201c\u4f60\u597d\u201d", u"\u4ed6", u"\u8bf4\u3002"}},
+        {u"\uff08\u6ce8\uff09\u8fd9\u662f\u300c\u6d4b\u8bd5\u300d\u3002",
+         {u"\uff08\u6ce8\uff09", u"\u8fd9", u"\u662f", u"\u300c\u6d4b\u8bd5\u300d\u3002"}},
+        // Other words inside such a token stay whole
+        {u"iPhone\u624b\u673a e-mail\u5730\u5740(\u4e2d\u6587)",
+         {u"iPhone", u"\u624b\u673a", u"e-mail", u"\u5730\u5740", u"(\u4e2d\u6587)"}},
+        // Scripts written with spaces are cut at the spaces only
+        {u"\uc548\ub155\ud558\uc138\uc694 \uc138\uacc4, caf\u00e9-bar \u2014 \u201cok\u201d",
+         {u"\uc548\ub155\ud558\uc138\uc694", u"\uc138\uacc4,", u"caf\u00e9-bar", u"\u2014",
+          u"\u201cok\u201d"}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        QStringList expected;
+        for (const char16_t *word : c.words)
+            expected << QString::fromUtf16(word);
+        EXPECT_EQ(tokens_of(text), expected) << text.toStdString();
+
+        // Each word is an exact piece of the text, in order.
+        const WordList words = tokenize(text);
+        qsizetype after = 0;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            EXPECT_GE(words.utf16_offset(i), after);
+            EXPECT_EQ(text.sliced(words.utf16_offset(i), words.utf16_length(i)), words[i]);
+            after = words.utf16_offset(i) + words.utf16_length(i);
+        }
+    }
+}
+
+TEST(Tokenize, ScriptsWithoutSpacesAreFoundWhereverTheyStand)
+{
+    // After any number of units below them, and outside the first plane (U+20000, a pair).
+    for (const QString &letter : {u"\u4e2d"_qs, u"\U00020000"_qs, u"\u0e01"_qs}) {
+        for (int k = 0; k < 40; ++k) {
+            const QString text = QString(k, u'a') + u"\u201c\u00e9\u0dff"_qs + letter + u"x"_qs;
+            EXPECT_EQ(find_unspaced_script(text), k + 3) << k;
+        }
+    }
+    const QString lone_surrogate(QChar(0xD800));
+    for (const QString &text :
+         {QString(), u"plain caf\u00e9 \u2014 \u0436\u0438\u0437\u043d\u044c"_qs,
+          u"\uac00\U0001F600"_qs + lone_surrogate})
+        EXPECT_EQ(find_unspaced_script(text), text.size()) << text.toStdString();
 }
 
 TEST(CodePointCount, CountsPairsOnceAndLoneSurrogatesAsOne)

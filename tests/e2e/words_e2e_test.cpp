@@ -1,0 +1,184 @@
+// The real program from a shell: `zelvo-reader --words` prints the word list that Prepare makes
+// of a source, read through the window's loaders, with no display at all. The expected words
+// and messages come from the same loaders and the tokenizer, run here.
+#include "core/tokenizer.h"
+#include "sources/loaders.h"
+#include "sources/url_job.h"
+#include "tests/support/job_run.h"
+#include "tests/support/test_server.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/written_file.h"
+#include "tools/make_test_pdf.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using zelvo::test::ToolResult;
+
+/// Long enough for a loaded machine to start the program and its PDF readers.
+constexpr int RUN_TIMEOUT_MS = 60000;
+
+/// The word list of text as the command prints it: one word a line, in UTF-8.
+QByteArray lines_of(const QString &text)
+{
+    const zelvo::WordList words = zelvo::tokenize(text);
+    QByteArray lines;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        lines += words[i].toUtf8() + '\n';
+    return lines;
+}
+
+class WordsCommand : public zelvo::test::FolderTest
+{
+protected:
+    /// Runs the program with arguments where no display could be reached.
+    ToolResult run(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        return zelvo::test::run_tool(QStringLiteral(ZELVO_READER_PATH), arguments, env,
+                                     RUN_TIMEOUT_MS);
+    }
+};
+
+TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
+{
+    const std::string pdf =
+        zelvo::test_pdf::make_test_pdf({{{"A PDF made by the project."}}, {{"Second page."}}});
+    const std::string page = "<html><head><title>Loopback</title></head><body><p>Words from a "
+                             "<b>loopback</b> page.</p><script>no words()</script></body></html>";
+    zelvo::test::TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/page", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content(page, "text/html");
+    });
+    server.server().Get("/paper", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content(pdf, "application/pdf");
+    });
+    server.start();
+
+    const zelvo::LoadResult pdf_text = zelvo::pdf_to_text(QByteArray::fromStdString(pdf));
+    const zelvo::LoadResult page_text = zelvo::html_to_text(QByteArrayView(page));
+    ASSERT_TRUE(pdf_text.ok() && page_text.ok());
+    const QByteArray notes =
+        "\xEF\xBB\xBFPlain notes,\r\n\tin two lines: \xE6\x88\x91\xE4\xBB\xAC\xE6\x98\x8E"
+        "\xE5\xA4\xA9\xE5\x8E\xBB\xE5\x8C\x97\xE4\xBA\xAC\xE3\x80\x82 caf\xC3\xA9.\n";
+    const struct
+    {
+        const char *what;
+        QString argument;
+        QString text;
+    } cases[] = {
+        {"text file", write_file(QStringLiteral("notes.txt"), notes),
+         zelvo::decode_text_file(notes)},
+        {"PDF file, named as no PDF", write_file(QStringLiteral("paper.txt"), pdf), *pdf_text.text},
+        {"web page", QString::fromStdString(server.url("/page")), *page_text.text},
+        {"online PDF", QString::fromStdString(server.url("/paper")), *pdf_text.text},
+    };
+    for (const auto &c : cases) {
+        const ToolResult result = run({QStringLiteral("--words"), c.argument});
+        EXPECT_EQ(result.code, 0) << c.what << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, lines_of(c.text)) << c.what;
+        EXPECT_TRUE(result.err.isEmpty()) << c.what << ": " << result.err.toStdString();
+    }
+    // The text written without spaces is cut into its words.
+    EXPECT_TRUE(lines_of(zelvo::decode_text_file(notes))
+                    .contains("\n\xE6\x88\x91\xE4\xBB\xAC\n\xE6\x98\x8E\xE5\xA4\xA9\n"));
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(WordsCommand, UnreadableSource_TheLoadersMessageAndAFailure)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    zelvo::test::TestServer server(std::make_unique<httplib::Server>());
+    server.start(); // every path answers 404
+    const QString missing_page = QString::fromStdString(server.url("/gone"));
+    zelvo::UrlJob missing_page_job(missing_page);
+
+    const struct
+    {
+        const char *what;
+        QString argument;
+        QString message;
+    } cases[] = {
+        {"missing file", dir.filePath(QStringLiteral("gone.txt")),
+         zelvo::test::read_text(dir.filePath(QStringLiteral("gone.txt"))).error},
+        // A named pipe is refused without waiting for a writer.
+        {"named pipe", fifo, zelvo::test::read_text(fifo).error},
+        {"folder", dir.path(), zelvo::test::read_text(dir.path()).error},
+        {"web page not found", missing_page, zelvo::test::run_to_end(missing_page_job).error},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.message.isEmpty()) << c.what;
+        const ToolResult result = run({QStringLiteral("--words"), c.argument});
+        EXPECT_EQ(result.code, 1) << c.what << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << c.what;
+        EXPECT_EQ(QString::fromUtf8(result.err), c.message + u'\n') << c.what;
+    }
+}
+
+TEST_F(WordsCommand, AfterTwoDashes_APathThatLooksLikeAnOptionIsAPath)
+{
+    for (const QString &name :
+         {QStringLiteral("-notes.txt"), QStringLiteral("--version"), QStringLiteral("--")}) {
+        const QString text = QStringLiteral("Read from %1 itself.").arg(name);
+        write_file(name, text.toUtf8());
+        // Run from the folder, so that the path is the bare name.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const ToolResult result = zelvo::test::run_tool(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec \"$2\" --words -- \"$3\""),
+             QStringLiteral("sh"), dir.path(), QStringLiteral(ZELVO_READER_PATH), name},
+            env, RUN_TIMEOUT_MS);
+        EXPECT_EQ(result.code, 0) << name.toStdString() << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, lines_of(text)) << name.toStdString();
+    }
+}
+
+TEST_F(WordsCommand, HelpVersionAndWrongUse)
+{
+    const ToolResult help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains("--words")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("FILE-OR-URL")) << help.out.toStdString();
+
+    const ToolResult version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, QByteArray("zelvo-reader " ZELVO_VERSION "\n"));
+
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } wrong[] = {
+        {{QStringLiteral("--words")}, "--words needs one file or web address.\n"},
+        {{QStringLiteral("--words"), QStringLiteral("a.txt"), QStringLiteral("b.pdf")},
+         "Zelvo-Reader opens one file or web address at a time, but was given 2:\na.txt\nb.pdf\n"},
+        {{QStringLiteral("--words"), QStringLiteral("--bogus"), QStringLiteral("a.txt")},
+         "Unknown option 'bogus'.\n"},
+    };
+    for (const auto &w : wrong) {
+        const ToolResult result = run(w.arguments);
+        EXPECT_EQ(result.code, 2) << w.message;
+        EXPECT_TRUE(result.out.isEmpty()) << w.message;
+        EXPECT_EQ(result.err, QByteArray(w.message));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
