@@ -14,7 +14,8 @@ inline constexpr double LONG_NUMBER_FACTOR_MAX = 4.0;
 inline constexpr double LONG_NUMBER_FACTOR_DEFAULT = 2.0;
 
 /// The reading options that survive a restart, stored under "wpm", "long_number_pause" and
-/// "long_number_factor".
+/// "long_number_factor"; a reading option added later gets its own key here, read with the same
+/// rule: a missing or unusable value gives the control's start value.
 struct ReadingSettings
 {
     double wpm = SPEED_WPM_DEFAULT;
