@@ -7,12 +7,16 @@
 #include "sources/open_source.h"
 #include "ui/bookmarks_box.h"
 #include "ui/centring_frame.h"
+#include "ui/fonts.h"
+#include "ui/panel_layout.h"
 #include "ui/playback_panel.h"
 #include "ui/reader_panel.h"
 #include "ui/source_panel.h"
 #include "ui/word_display.h"
 
+#include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -118,7 +122,20 @@ ReaderPanel *RSVPApp::_build_reader_panel(QWidget *parent, const std::pair<QStri
     context_text = panel->context_text();
     about_button = panel->about_button();
 
-    word_area->set_fit([this](QSize area) { _fit_word_display(area); });
+    // Over the empty display until the first Prepare: which document Ctrl+Shift+O goes on with.
+    continue_hint = new QLabel(word_area);
+    continue_hint->setObjectName(QStringLiteral("continue_hint"));
+    continue_hint->setTextFormat(Qt::PlainText);
+    continue_hint->setAlignment(Qt::AlignCenter);
+    continue_hint->setWordWrap(true);
+    continue_hint->setFont(system_font(14));
+    set_text_colour(continue_hint, QColor(0x66, 0x66, 0x66));
+    continue_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    continue_hint->hide();
+    word_area->set_fit([this](QSize area) {
+        _fit_word_display(area);
+        continue_hint->setGeometry(QRect(QPoint(), area));
+    });
     connect(panel, &ReaderPanel::position_changed, this, &RSVPApp::_on_progress_scale);
     connect(panel, &ReaderPanel::cancel_requested, this, &RSVPApp::_cancel_load);
     connect(panel, &ReaderPanel::context_toggle_requested, this, &RSVPApp::_toggle_context_panel);

@@ -135,10 +135,13 @@ void RSVPApp::_on_close()
             _last_stable_geometry ? _last_stable_geometry : normalize_geometry_from_window(this);
         if (geometry && _validate_saved_geometry(*geometry))
             updates["geometry"] = std::string(trim_token_space(*geometry));
-        _save_prefs([updates, position = _doc_position_change()](Prefs &prefs) {
+        _save_prefs([updates, position = _doc_position_change(),
+                     settings = _reading_settings_change()](Prefs &prefs) {
             set_prefs_keys(prefs, updates);
             if (position)
                 position(prefs);
+            if (settings)
+                settings(prefs);
         });
         // Nothing may be lost when the program ends right after the window.
         _prefs_writer->finish();

@@ -54,6 +54,12 @@ void RSVPApp::_build_menu()
         add_item(bookmarks, QStringLiteral("Go to last position"), "last_position_action");
     last_position_action->setEnabled(false); // until a prepared document has one
     connect(last_position_action, &QAction::triggered, this, &RSVPApp::_go_to_last_position);
+    furthest_position_action =
+        add_item(bookmarks, QStringLiteral("Go to furthest position"), "furthest_position_action");
+    furthest_position_action->setVisible(false); // until the furthest place lies ahead
+    connect(furthest_position_action, &QAction::triggered, this,
+            &RSVPApp::_go_to_furthest_position);
+    connect(bookmarks, &QMenu::aboutToShow, this, &RSVPApp::_update_furthest_action);
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("help_menu"));
@@ -67,6 +73,11 @@ void RSVPApp::_build_file_menu()
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("file_menu"));
     // The Ctrl keys act wherever the focus is, the paste area and the URL field included.
+    continue_action = add_item(file, QStringLiteral("Continue Reading"), "continue_action",
+                               QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O));
+    connect(continue_action, &QAction::triggered, this, &RSVPApp::_continue_reading);
+    // A file removed meanwhile shows as gone when the menu opens.
+    connect(file, &QMenu::aboutToShow, this, &RSVPApp::_update_continue_reading);
     connect(add_item(file, QStringLiteral("Open…"), "open_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_O)),
             &QAction::triggered, this, &RSVPApp::_open_file);

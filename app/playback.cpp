@@ -6,10 +6,13 @@
 #include "ui/dialogs.h"
 #include "ui/real_slider.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,10 @@ void RSVPApp::_bind_reading_session()
 {
     ReadingSession *reading = _reading;
     connect(reading, &ReadingSession::word_changed, this, &RSVPApp::_show_current_word);
+    connect(reading, &ReadingSession::word_changed, this, [this](qsizetype index) {
+        // Every word shown was reached by reading, a step or a seek: the furthest only grows.
+        _furthest_position = std::max(_furthest_position, index);
+    });
     connect(reading, &ReadingSession::cleared, this, &RSVPApp::_clear_display);
     connect(reading, &ReadingSession::status_changed, this, &RSVPApp::_set_status);
     connect(reading, &ReadingSession::playing_changed, this, [this](bool playing) {
@@ -47,6 +54,7 @@ void RSVPApp::_bind_reading_session()
         setFocus(Qt::OtherFocusReason);
         // Written once the step, seek or jump that paused has moved the position.
         _schedule_position_save(POSITION_SAVE_DELAY_MS);
+        QTimer::singleShot(0, this, &RSVPApp::_update_furthest_action);
     });
     connect(reading, &ReadingSession::ticked, this, [this] {
         // Written between two words, during this word's delay.
@@ -56,6 +64,9 @@ void RSVPApp::_bind_reading_session()
     connect(reading, &ReadingSession::document_about_to_change, this,
             &RSVPApp::_save_doc_position); // the text being replaced keeps its place
     connect(reading, &ReadingSession::document_changed, this, [this] {
+        // The word area's start line gives way to the text for good.
+        if (continue_hint)
+            continue_hint->hide();
         _load_doc_position();
         if (_reading->empty()) {
             _bookmarks.clear();
@@ -73,11 +84,15 @@ void RSVPApp::_prepare()
     // its characters (a carriage return, U+2029, U+FDD0, U+FDD1 become paragraph breaks) and
     // shows only the start of a giant text.
     _reading->_prepare(_loaded_text ? *_loaded_text : paste_area_text(*text_in));
+    _resume_doc_position();
+    _update_furthest_action();
 }
 
 void RSVPApp::_prepare_document(QString doc_fp, WordList words)
 {
     _reading->_prepare_document(std::move(doc_fp), std::move(words));
+    _resume_doc_position();
+    _update_furthest_action();
 }
 
 void RSVPApp::_play()

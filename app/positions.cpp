@@ -1,13 +1,16 @@
-// Remembered reading positions: each document's place is written under its fingerprint, so
-// that "Go to last position" and reopening a recent source can go back to it; and the jump
-// to a word double-clicked in the context text.
+// Remembered reading positions: each document's place, and the furthest place read, are
+// written under its fingerprint, so that every Prepare of the same text goes on there and
+// "Go to last position" and "Go to furthest position" can go back; and the jump to a word
+// double-clicked in the context text.
 #include "app/rsvp_app.h"
 
 #include "core/context_span.h"
+#include "core/progress.h"
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,10 +29,13 @@ void RSVPApp::_setup_position_saving()
 void RSVPApp::_load_doc_position()
 {
     _last_position.reset();
+    _furthest_position = -1;
     if (!_reading->empty()) {
         const std::string doc_fp = _reading->doc_fp().toStdString();
-        _last_position = doc_position_for(*_prefs_writer->read(doc_fp), doc_fp,
-                                          static_cast<long long>(_reading->words().size()));
+        const std::shared_ptr<const Prefs> prefs = _prefs_writer->read(doc_fp);
+        const auto words = static_cast<long long>(_reading->words().size());
+        _last_position = doc_position_for(*prefs, doc_fp, words);
+        _furthest_position = qsizetype(doc_furthest_for(*prefs, doc_fp, words).value_or(-1));
     }
     // Prepare starts at word 1, which is not a place the reader stopped at: leaving the text
     // there keeps the stored position for next time.
@@ -37,6 +43,23 @@ void RSVPApp::_load_doc_position()
     _position_moved = false;
     if (last_position_action)
         last_position_action->setEnabled(_last_position.has_value());
+}
+
+void RSVPApp::_resume_doc_position()
+{
+    if (!_last_position || *_last_position <= 0 || _reading->empty() ||
+        !_reading->_move_to(qsizetype(*_last_position)))
+        return;
+    // The text stands where the file says it was left: nothing new to write.
+    _saved_position = std::make_pair(_reading->doc_fp(), _reading->index());
+    _position_moved = false;
+    const qsizetype count = _reading->words().size();
+    const qsizetype position = _reading->index() + 1;
+    _set_status(
+        QStringLiteral("Ready: %1 words. Continuing at word %2 (%3%); Home goes to the start.")
+            .arg(count)
+            .arg(QLocale().toString(qlonglong(position)))
+            .arg(progress_percent(position, count)));
 }
 
 void RSVPApp::_schedule_position_save(int delay_ms)
@@ -72,9 +95,10 @@ PrefsChange RSVPApp::_doc_position_change()
     // Made to the file's content at the save, so that the positions another window stored
     // meanwhile stay.
     return [doc_fp = doc_fp.toStdString(), index = static_cast<long long>(index),
-            words = static_cast<long long>(_reading->words().size())](Prefs &prefs) {
-        set_prefs_keys(prefs,
-                       Prefs{{"doc_positions", doc_positions_with(prefs, doc_fp, index, words)}});
+            words = static_cast<long long>(_reading->words().size()),
+            furthest = static_cast<long long>(_furthest_position)](Prefs &prefs) {
+        set_prefs_keys(prefs, Prefs{{"doc_positions",
+                                     doc_positions_with(prefs, doc_fp, index, words, furthest)}});
     };
 }
 
@@ -85,6 +109,30 @@ void RSVPApp::_go_to_last_position()
     _set_status(QStringLiteral("Last position: word %1 of %2")
                     .arg(_reading->index() + 1)
                     .arg(_reading->words().size()));
+}
+
+void RSVPApp::_go_to_furthest_position()
+{
+    if (_furthest_position < 0 || !_reading->_move_to(_furthest_position))
+        return;
+    _set_status(QStringLiteral("Furthest position: word %1 of %2")
+                    .arg(_reading->index() + 1)
+                    .arg(_reading->words().size()));
+}
+
+void RSVPApp::_update_furthest_action()
+{
+    if (!furthest_position_action)
+        return;
+    const bool beyond = !_reading->empty() && _furthest_position > _reading->index();
+    furthest_position_action->setVisible(beyond);
+    if (!beyond)
+        return;
+    const qsizetype position = _furthest_position + 1;
+    furthest_position_action->setText(
+        QStringLiteral("Go to furthest position (word %1, %2%)")
+            .arg(QLocale().toString(qlonglong(position)))
+            .arg(progress_percent(position, _reading->words().size())));
 }
 
 void RSVPApp::_on_context_double_click(int position)

@@ -1,13 +1,15 @@
 // The recent sources of the File menu: web addresses and files loaded before, each with the
-// fingerprint of the text it gave, so that reopening one can go on where the reader stopped.
+// fingerprint of the text it gave; and Continue Reading, which opens the most recent one.
 #include "app/rsvp_app.h"
 
+#include "core/progress.h"
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -29,6 +31,29 @@ bool file_exists(const QString &path)
     return info.exists() && !info.isDir();
 }
 
+bool still_there(const RecentSource &source)
+{
+    // A web address can only be known to be gone by fetching it.
+    return source.kind == SourceKind::url || file_exists(QString::fromStdString(source.source));
+}
+
+/// How much of the source's text was read at its stored place, when that is known.
+std::optional<int> percent_read(const Prefs &prefs, const RecentSource &source)
+{
+    const auto all = prefs.find("doc_positions");
+    if (source.fingerprint.empty() || all == prefs.end() || !all->is_object())
+        return std::nullopt;
+    const auto entry = all->find(source.fingerprint);
+    if (entry == all->end() || !entry->is_object() || !entry->contains("word_count"))
+        return std::nullopt;
+    const std::optional<long long> words = json_whole_number((*entry)["word_count"]);
+    const std::optional<long long> index =
+        words ? doc_position_for(prefs, source.fingerprint, *words) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    return progress_percent(qsizetype(*index + 1), qsizetype(*words));
+}
+
 } // namespace
 
 void RSVPApp::_rebuild_recent_menu()
@@ -36,6 +61,7 @@ void RSVPApp::_rebuild_recent_menu()
     if (!recent_menu)
         return;
     recent_menu->clear();
+    _update_continue_reading();
     const std::vector<RecentSource> sources = recent_sources_from(*_prefs_writer->read());
     if (sources.empty()) {
         QAction *none = recent_menu->addAction(QStringLiteral("No recent documents"));
@@ -79,6 +105,38 @@ void RSVPApp::_open_recent(const RecentSource &source)
     }
 }
 
+void RSVPApp::_continue_reading()
+{
+    if (_load_running())
+        return;
+    const std::vector<RecentSource> sources = recent_sources_from(*_prefs_writer->read());
+    if (!sources.empty())
+        _open_recent(sources.front());
+}
+
+void RSVPApp::_update_continue_reading()
+{
+    const std::shared_ptr<const Prefs> prefs = _prefs_writer->read();
+    const std::vector<RecentSource> sources = recent_sources_from(*prefs);
+    const bool there = !sources.empty() && still_there(sources.front());
+    if (continue_action)
+        continue_action->setEnabled(there);
+    if (!continue_hint)
+        return;
+    // Only on the empty display of a start: nothing is loaded until the user asks.
+    if (!there || !_reading->doc_fp().isEmpty()) {
+        continue_hint->hide();
+        return;
+    }
+    const RecentSource &latest = sources.front();
+    const QString where = QString::fromStdString(latest.source);
+    QString name = latest.kind == SourceKind::url ? where : QFileInfo(where).fileName();
+    if (const std::optional<int> percent = percent_read(*prefs, latest))
+        name += QStringLiteral(" · %1%").arg(*percent);
+    continue_hint->setText(name + QStringLiteral("\nPress Ctrl+Shift+O to continue"));
+    continue_hint->show();
+}
+
 void RSVPApp::_remember_source(SourceKind kind, const QString &source)
 {
     const std::string where = kind == SourceKind::url
@@ -97,14 +155,11 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
         },
         QString(), [this] { _rebuild_recent_menu(); });
 
-    if (!reopened || _reading->empty() || reopened->fingerprint.empty())
-        return;
-    if (reopened->fingerprint != fingerprint) {
+    // The same text went on at its place with the Prepare, as every text does.
+    if (reopened && !_reading->empty() && !reopened->fingerprint.empty() &&
+        reopened->fingerprint != fingerprint)
         _set_status(
             QStringLiteral("The document has changed since it was last read. Starting at word 1."));
-        return;
-    }
-    _go_to_last_position();
 }
 
 } // namespace zelvo

@@ -75,6 +75,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _mono = _pick_mono_font(this);
 
     _build_ui(_mono);
+    _restore_reading_settings(*prefs);
     _build_menu();
     _bind_reading_session();
     _setup_shortcuts();

@@ -6,6 +6,7 @@
 #include "persistence/geometry.h"
 #include "persistence/prefs_writer.h"
 #include "persistence/reading_places.h"
+#include "persistence/reading_settings.h"
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "ui/about_picture.h"
@@ -89,7 +90,8 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 /// sources), bookmarks.cpp (the bookmark commands and their saving), shortcuts.cpp (the keys),
 /// menus.cpp (the menu bar and the About dialog), geometry.cpp (the window's geometry and its
 /// close), progress.cpp (the progress readout), positions.cpp (remembered reading positions),
-/// recent.cpp (recent sources).
+/// recent.cpp (recent sources and Continue Reading), settings.cpp (the reading options kept
+/// across restarts).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -238,6 +240,12 @@ public:
     /// save; none when the position has not changed.
     PrefsChange _doc_position_change();
     void _go_to_last_position();
+    /// Goes to where the prepared document was left, if it was left beyond word 1, and says so
+    /// after the ready text; called by every Prepare.
+    void _resume_doc_position();
+    void _go_to_furthest_position();
+    /// Offers "Go to furthest position" while the furthest place lies beyond the current one.
+    void _update_furthest_action();
     /// A double-click on the context text, at a position of its text (UTF-16 units).
     void _on_context_double_click(int position);
 
@@ -247,6 +255,20 @@ public:
     /// it was reopened from the recent list, goes on where the reader left it.
     void _remember_source(SourceKind kind, const QString &source);
     void _open_recent(const RecentSource &source);
+    /// Opens the most recent source, which then goes on at its place.
+    void _continue_reading();
+    /// Enables "Continue Reading" while the most recent source still exists; before any
+    /// Prepare, the word area names it.
+    void _update_continue_reading();
+
+    // --- reading options that survive a restart (settings.cpp) ---
+    /// Sets the speed and long-number controls to the stored values; the start writes nothing.
+    void _restore_reading_settings(const Prefs &prefs);
+    /// A control changed: written at once, or at most once a second while it keeps changing.
+    void _on_reading_settings_changed();
+    void _save_reading_settings();
+    /// The change that stores the options that differ from the file; none when none does.
+    PrefsChange _reading_settings_change();
 
     // --- drag and drop (drops.cpp) ---
     void _setup_drops();
@@ -318,11 +340,24 @@ private:
     /// How often playback writes the position; tests shorten it.
     qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
     QAction *last_position_action = nullptr;
+    QAction *furthest_position_action = nullptr;
+    /// The furthest word shown of the prepared document, with the stored one; -1 before any.
+    qsizetype _furthest_position = -1;
 
     // --- recent sources (recent.cpp) ---
     QMenu *recent_menu = nullptr;
     /// The recent source being reopened, until its load succeeds.
     std::optional<RecentSource> _reopening;
+    QAction *continue_action = nullptr;
+    /// The word area's line before any Prepare: the most recent document and the key.
+    QLabel *continue_hint = nullptr;
+
+    // --- reading options that survive a restart ---
+    /// The options as the file holds them, as far as this window knows.
+    ReadingSettings _saved_settings;
+    QTimer *_settings_save_timer = nullptr;
+    /// Time since the last write of the options.
+    QElapsedTimer _settings_clock;
 
     // --- reader state: the reading session, and the flag under which the window's own moves
     //     of the position slider are not taken for the user's seeks ---

@@ -194,6 +194,10 @@ std::optional<Prefs> parse_json_text(std::string_view text)
     // nlohmann skips a leading byte-order mark; the preferences rules call such a file unreadable.
     if (text.starts_with("\xEF\xBB\xBF"))
         return std::nullopt;
+    // nlohmann's lexer takes a NUL byte for the end of the text, so "{}" and a NUL would read as
+    // "{}" and the next save would drop whatever followed; no JSON text holds one.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     PrefsBuilder builder;
     if (!Prefs::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true))
         return std::nullopt;

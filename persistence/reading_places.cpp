@@ -50,9 +50,25 @@ std::optional<long long> doc_position_for(const Prefs &prefs, std::string_view d
     return position;
 }
 
-Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
-                         long long word_count)
+std::optional<long long> doc_furthest_for(const Prefs &prefs, std::string_view doc_fp,
+                                          long long word_count)
 {
+    const std::optional<long long> position = doc_position_for(prefs, doc_fp, word_count);
+    if (!position)
+        return std::nullopt;
+    const Prefs *entry = member(*member(prefs, "doc_positions"), doc_fp);
+    const Prefs *furthest = member(*entry, "furthest");
+    const std::optional<long long> reached = furthest ? json_whole_number(*furthest) : std::nullopt;
+    if (!reached || *reached < *position || *reached >= word_count)
+        return position;
+    return reached;
+}
+
+Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
+                         long long word_count, long long furthest)
+{
+    // Another window may have read further meanwhile: the furthest place only ever grows.
+    furthest = std::max(furthest, doc_furthest_for(prefs, doc_fp, word_count).value_or(-1));
     Prefs all = Prefs::object();
     if (prefs.is_object())
         if (const auto it = prefs.find("doc_positions"); it != prefs.end() && it->is_object())
@@ -70,7 +86,10 @@ Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
                 newest[key] = std::move(value);
         all = std::move(newest);
     }
-    all[std::string(doc_fp)] = Prefs{{"index", index}, {"word_count", word_count}};
+    Prefs entry = Prefs{{"index", index}, {"word_count", word_count}};
+    if (furthest > index)
+        entry["furthest"] = furthest;
+    all[std::string(doc_fp)] = std::move(entry);
     return all;
 }
 

@@ -23,11 +23,20 @@ inline constexpr std::size_t RECENT_SOURCES_MAX = 10;
 std::optional<long long> doc_position_for(const Prefs &prefs, std::string_view doc_fp,
                                           long long word_count);
 
+/// The furthest position reached in document doc_fp: its entry's "furthest" when that converts
+/// to a whole number inside 0 .. word_count - 1, but never less than doc_position_for, which an
+/// entry without a usable "furthest" (the older form) gives alone. No value when
+/// doc_position_for has none.
+std::optional<long long> doc_furthest_for(const Prefs &prefs, std::string_view doc_fp,
+                                          long long word_count);
+
 /// The "doc_positions" value to save: the one in prefs (an empty object when it is absent or no
 /// object) with doc_fp's entry moved to the end as {"index", "word_count"}, the most recently
-/// read last, and the first entries dropped so that at most DOC_POSITIONS_MAX remain.
+/// read last, and the first entries dropped so that at most DOC_POSITIONS_MAX remain. The entry
+/// also holds "furthest" when the largest of furthest and the doc_furthest_for already in prefs
+/// lies beyond index; else it keeps the older form.
 Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
-                         long long word_count);
+                         long long word_count, long long furthest = -1);
 
 /// Keeps the last DOC_POSITIONS_MAX entries of a "doc_positions" object (the most recently
 /// read); anything else is left as it is.

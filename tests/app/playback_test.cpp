@@ -338,8 +338,9 @@ TEST_F(AppTest, PrepareWhilePlaying_StartsPausedAtWordOne)
     EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
     click("forward_button");
-    click("prepare_button"); // the same text again: back to word 1
-    EXPECT_EQ(Peer::index(w), 0);
+    click("prepare_button"); // the same text again: it goes on where it was left
+    EXPECT_EQ(Peer::index(w), 1);
+    EXPECT_FALSE(Peer::playing(w));
 }
 
 } // namespace

@@ -1,14 +1,22 @@
-// Reading positions remembered per document across restarts, "Go to last position", and the
-// jump to a word double-clicked in the context text.
+// Reading positions remembered per document across restarts: every way of opening a text goes
+// on at its place, "Go to last position" and "Go to furthest position", and the jump to a word
+// double-clicked in the context text.
 #include "app_test_fixture.h"
 
+#include "tests/support/test_server.h"
+
 #include <QAction>
+#include <QDropEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace zelvo {
 namespace {
@@ -112,8 +120,9 @@ TEST_F(ReadingPlacesTest, PlaceKeptAcrossRestart_GoToLastPositionReturnsThere)
         RSVPApp &second = restart_program();
         EXPECT_FALSE(last_position_action()->isEnabled()) << c.how;
         prepare(TEXT);
-        EXPECT_EQ(RSVPAppPeer::index(second), 0) << c.how; // Prepare still starts at word 1
+        EXPECT_EQ(RSVPAppPeer::index(second), left_at) << c.how; // Prepare goes on there
         EXPECT_TRUE(last_position_action()->isEnabled()) << c.how;
+        click("restart_button");
         slider("wpm_scale")->set_value(900);
         click("play_button");
         last_position_action()->trigger();
@@ -153,7 +162,7 @@ TEST_F(ReadingPlacesTest, CloseAndPrepareOfAnotherTextWriteAtOnce)
     }
 }
 
-TEST_F(ReadingPlacesTest, TextLeftAtWordOneKeepsItsStoredPlace)
+TEST_F(ReadingPlacesTest, TextPreparedAgainGoesOnAtItsStoredPlaceAndKeepsIt)
 {
     open_window();
     prepare(TEXT);
@@ -161,9 +170,9 @@ TEST_F(ReadingPlacesTest, TextLeftAtWordOneKeepsItsStoredPlace)
     RSVPApp &w = restart_program();
     prepare(TEXT);
     click("pause_button");
-    prepare(numbered_words(10)); // another text, and then a close, at word 1 of the first
+    prepare(numbered_words(10)); // another text, and then a close
     prepare(TEXT);
-    EXPECT_EQ(RSVPAppPeer::index(w), 0);
+    EXPECT_EQ(RSVPAppPeer::index(w), 149);
     restart_program();
     EXPECT_EQ(stored_position(TEXT), 149);
 }
@@ -309,6 +318,150 @@ TEST_F(ReadingPlacesTest, DoubleClickBesideTheTextOrWithoutText_DoesNothing)
                        QPoint(viewport.center().x(), viewport.bottom() - 2));
     EXPECT_EQ(RSVPAppPeer::index(w), 1);
     EXPECT_EQ(status_text(), "Word 2 of 3");
+}
+
+// ---- every way of opening goes on at the place ----
+
+TEST_F(ReadingPlacesTest, EveryWayOfOpening_AfterARestart_GoesOnAtThePlace)
+{
+    test::TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/book", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("<html><body><p>" + TEXT.toStdString() + "</p></body></html>",
+                             "text/html");
+    });
+    server.start();
+    const QString url = QString::fromStdString(server.url("/book"));
+    const QString path = write_file(QStringLiteral("book.txt"), TEXT.toUtf8());
+    const struct
+    {
+        const char *how;
+        std::function<void(RSVPApp &)> open;
+    } ways[] = {
+        {"paste and Prepare", [this](RSVPApp &) { prepare(TEXT); }},
+        {"open dialog (Ctrl+O)",
+         [&](RSVPApp &w) {
+             dialogs.file_answers.push_back(path);
+             QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+             finish_load();
+         }},
+        {"Open Text…",
+         [&](RSVPApp &) {
+             dialogs.file_answers.push_back(path);
+             click("open_text_button");
+             finish_load();
+         }},
+        {"command line",
+         [&](RSVPApp &w) {
+             RSVPAppPeer::open_arguments(w, {path});
+             finish_load();
+         }},
+        {"drag and drop",
+         [&](RSVPApp &w) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(&w, &enter);
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(&w, &drop);
+             ASSERT_TRUE(wait_until([&] { return RSVPAppPeer::load_running(w); }));
+             finish_load();
+         }},
+        {"Load URL",
+         [&](RSVPApp &) {
+             child<QLineEdit>("url_var")->setText(url);
+             click("load_url_button");
+             finish_load();
+         }},
+    };
+    for (const auto &way : ways) {
+        RSVPApp &first = open_window();
+        way.open(first);
+        ASSERT_EQ(RSVPAppPeer::words(first).size(), 300) << way.how;
+        EXPECT_EQ(status_text().left(27), "Ready: 300 words. Press Pla") << way.how;
+        seek_to_word(120);
+
+        RSVPApp &second = restart_program();
+        way.open(second);
+        EXPECT_EQ(RSVPAppPeer::index(second), 119) << way.how;
+        EXPECT_EQ(word_line().trimmed(), "w120") << way.how;
+        EXPECT_EQ(slider("progress_scale")->value(), 120.0) << way.how;
+        EXPECT_EQ(status_text(),
+                  "Ready: 300 words. Continuing at word 120 (40%); Home goes to the start.")
+            << way.how;
+        QTest::keyClick(&second, Qt::Key_Home);
+        EXPECT_EQ(RSVPAppPeer::index(second), 0) << way.how;
+        app.reset();
+        QFile::remove(prefs_file());
+    }
+}
+
+TEST_F(ReadingPlacesTest, PlaceOfThousandsOfWords_StatusGroupsTheDigits)
+{
+    const QLocale saved = QLocale();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString book = numbered_words(20'000);
+    open_window();
+    prepare(book);
+    seek_to_word(18'155);
+    restart_program();
+    prepare(book);
+    EXPECT_EQ(status_text(),
+              "Ready: 20000 words. Continuing at word 18,155 (91%); Home goes to the start.");
+    QLocale::setDefault(saved);
+}
+
+TEST_F(ReadingPlacesTest, NoPlaceOrLeftAtWordOne_StartsAtWordOneAsBefore)
+{
+    open_window();
+    prepare(TEXT); // never read: no place
+    EXPECT_EQ(status_text(), "Ready: 300 words. Press Play.");
+    seek_to_word(90);
+    seek_to_word(1); // left at word 1
+    restart_program();
+    prepare(TEXT);
+    EXPECT_EQ(RSVPAppPeer::index(*app), 0);
+    EXPECT_EQ(status_text(), "Ready: 300 words. Press Play.");
+}
+
+TEST_F(ReadingPlacesTest, ReadingOnFromWordOne_TheFurthestPlaceSurvives)
+{
+    QAction *furthest = nullptr;
+    const auto offered = [&] {
+        Q_EMIT child<QMenu>("bookmarks_menu")->aboutToShow();
+        furthest = child<QAction>("furthest_position_action");
+        return furthest->isVisible();
+    };
+    open_window();
+    prepare(TEXT);
+    seek_to_word(200);
+    EXPECT_FALSE(offered()); // the furthest place is the one on screen
+
+    RSVPApp &w = restart_program();
+    prepare(TEXT);
+    ASSERT_EQ(RSVPAppPeer::index(w), 199);
+    QTest::keyClick(&w, Qt::Key_Home);
+    slider("wpm_scale")->set_value(900);
+    click("play_button");
+    ASSERT_TRUE(wait_until([&] { return RSVPAppPeer::index(w) >= 3; }));
+    click("pause_button");
+    const qsizetype read_to = RSVPAppPeer::index(w);
+    ASSERT_LT(read_to, 199);
+    EXPECT_TRUE(offered());
+
+    RSVPApp &third = restart_program();
+    const Prefs entry = read_prefs()["doc_positions"][_doc_text_fingerprint(TEXT).toStdString()];
+    EXPECT_EQ(entry["index"], read_to);
+    EXPECT_EQ(entry["furthest"], 199);
+    prepare(TEXT);
+    EXPECT_EQ(RSVPAppPeer::index(third), read_to); // the last place comes first
+    ASSERT_TRUE(offered());
+    EXPECT_EQ(furthest->text(), "Go to furthest position (word 200, 67%)");
+    furthest->trigger();
+    EXPECT_EQ(RSVPAppPeer::index(third), 199);
+    EXPECT_EQ(status_text(), "Furthest position: word 200 of 300");
+    EXPECT_FALSE(offered());
+    last_position_action()->trigger();
+    EXPECT_EQ(RSVPAppPeer::index(third), read_to);
 }
 
 // ---- a preferences file torn by another program while the window runs ----

@@ -5,6 +5,7 @@
 #include "tools/make_test_pdf.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -245,15 +246,127 @@ TEST_F(RecentSourcesTest, Reopened_SameTextGoesToLastPosition_ChangedTextStaysAt
                           RSVPAppPeer::doc_fp(second).toStdString());
             } else {
                 EXPECT_EQ(RSVPAppPeer::index(second), 56) << source.kind << how;
-                EXPECT_EQ(status_text(), "Last position: word 57 of 120") << source.kind << how;
+                EXPECT_EQ(status_text(), "Ready: 120 words. Continuing at word 57 (48%); Home "
+                                         "goes to the start.")
+                    << source.kind << how;
             }
-            // Loading the same source without the recent list starts at word 1 as always.
+            // Loading the same source without the recent list goes on at the same place.
             source.load(where);
-            EXPECT_EQ(RSVPAppPeer::index(second), 0) << source.kind << how;
+            EXPECT_EQ(RSVPAppPeer::index(second), change ? 0 : 56) << source.kind << how;
             EXPECT_EQ(status_text().left(6), "Ready:") << source.kind << how;
             app.reset();
             QFile::remove(prefs_file());
         }
+    }
+}
+
+// ---- Continue Reading ----
+
+TEST_F(RecentSourcesTest, ContinueReading_AfterARestart_OpensTheMostRecentAtItsPlaceInOneStep)
+{
+    RSVPApp &first = open_window();
+    QAction *item = action("continue_action");
+    EXPECT_EQ(child<QMenu>("file_menu")->actions().front(), item);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_O));
+    EXPECT_FALSE(item->isEnabled()); // nothing read yet
+    const QString path = write_file(QStringLiteral("novel.txt"), numbered_words(120).toUtf8());
+    dialogs.file_answers.push_back(path);
+    click("open_text_button");
+    finish_load();
+    EXPECT_EQ(RSVPAppPeer::words(first).size(), 120);
+    slider("progress_scale")->set_value(57);
+
+    RSVPApp &second = restart_program();
+    EXPECT_TRUE(RSVPAppPeer::words(second).empty()); // every start begins with no text
+    EXPECT_TRUE(paste_area()->toPlainText().isEmpty());
+    ASSERT_TRUE(action("continue_action")->isEnabled());
+    QTest::keyClick(&second, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    finish_load();
+    EXPECT_EQ(RSVPAppPeer::words(second).size(), 120);
+    EXPECT_EQ(RSVPAppPeer::index(second), 56);
+    EXPECT_EQ(status_text(),
+              "Ready: 120 words. Continuing at word 57 (48%); Home goes to the start.");
+    EXPECT_FALSE(child<QLabel>("continue_hint")->isVisible());
+}
+
+TEST_F(RecentSourcesTest, ContinueReading_FileGone_OffAndNothingHappens)
+{
+    open_window();
+    const QString path = write_file(QStringLiteral("novel.txt"), numbered_words(50).toUtf8());
+    dialogs.file_answers.push_back(path);
+    click("open_text_button");
+    finish_load();
+    ASSERT_TRUE(QFile::remove(path));
+    RSVPApp &second = restart_program();
+    EXPECT_FALSE(action("continue_action")->isEnabled());
+    EXPECT_FALSE(child<QLabel>("continue_hint")->isVisible());
+    QTest::keyClick(&second, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(RSVPAppPeer::load_running(second));
+    EXPECT_TRUE(RSVPAppPeer::words(second).empty());
+    EXPECT_TRUE(dialogs.shown.size() == 1u); // the one open dialog of the first window
+    // Back again: the menu finds it when it opens.
+    write_file(QStringLiteral("novel.txt"), numbered_words(50).toUtf8());
+    Q_EMIT child<QMenu>("file_menu")->aboutToShow();
+    EXPECT_TRUE(action("continue_action")->isEnabled());
+}
+
+TEST_F(RecentSourcesTest, StartScreen_NamesTheMostRecentDocumentUntilAPrepare)
+{
+    ChangingPage page;
+    page.set_words(numbered_words(40));
+    const struct
+    {
+        const char *what;
+        std::function<void()> read_before; // in the first window; null: nothing read
+        int seek_to;                       // 0: not moved
+        std::function<QString()> expected; // the line before any Prepare; empty: none shown
+    } cases[] = {
+        {"nothing read", nullptr, 0, [] { return QString(); }},
+        {"a text file read to 48%",
+         [this] {
+             dialogs.file_answers.push_back(
+                 write_file(QStringLiteral("My Book.txt"), numbered_words(120).toUtf8()));
+             click("open_text_button");
+             finish_load();
+         },
+         57, [] { return QStringLiteral("My Book.txt · 48%\nPress Ctrl+Shift+O to continue"); }},
+        {"a text file not moved in",
+         [this] {
+             dialogs.file_answers.push_back(
+                 write_file(QStringLiteral("other.txt"), numbered_words(10).toUtf8()));
+             click("open_text_button");
+             finish_load();
+         },
+         0, [] { return QStringLiteral("other.txt\nPress Ctrl+Shift+O to continue"); }},
+        {"a web page",
+         [&] {
+             child<QLineEdit>("url_var")->setText(page.url());
+             click("load_url_button");
+             finish_load();
+         },
+         20, [&] { return page.url() + QStringLiteral(" · 50%\nPress Ctrl+Shift+O to continue"); }},
+    };
+    for (const auto &c : cases) {
+        RSVPApp &first = open_window();
+        if (c.read_before)
+            c.read_before();
+        if (c.seek_to > 0)
+            slider("progress_scale")->set_value(c.seek_to);
+        Q_UNUSED(first);
+        restart_program();
+        auto *hint = child<QLabel>("continue_hint");
+        const QString expected = c.expected();
+        EXPECT_EQ(hint->isVisible(), !expected.isEmpty()) << c.what;
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(hint->text(), expected) << c.what;
+            EXPECT_TRUE(word_line().trimmed().isEmpty()) << c.what;
+            const QRect area = child<QWidget>("word_area_inner")->rect();
+            EXPECT_EQ(hint->geometry(), area) << c.what;
+        }
+        prepare(QStringLiteral("pasted words"));
+        EXPECT_FALSE(hint->isVisible()) << c.what;
+        app.reset();
+        QFile::remove(prefs_file());
     }
 }
 

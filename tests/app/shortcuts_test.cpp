@@ -565,7 +565,8 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
     EXPECT_EQ(menus[2]->text(), "Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
-        {{QStringLiteral("Open…"), QStringLiteral("Ctrl+O")},
+        {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
+         {QStringLiteral("Open…"), QStringLiteral("Ctrl+O")},
          {QStringLiteral("Open PDF…"), {}},
          {QStringLiteral("Open Text…"), {}},
          {QStringLiteral("Load URL…"), QStringLiteral("Ctrl+L")},
@@ -575,7 +576,8 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
         {{QStringLiteral("Mark current word…"), QStringLiteral("B")},
          {QStringLiteral("Go to selected bookmark"), {}},
          {QStringLiteral("Remove selected bookmark"), {}},
-         {QStringLiteral("Go to last position"), {}}},
+         {QStringLiteral("Go to last position"), {}},
+         {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
         {{QStringLiteral("About Zelvo-Reader"), QStringLiteral("F1")}},
     };
     for (int m = 0; m < 3; ++m) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -204,6 +205,104 @@ TEST_F(OpenWith, WebAddress_IsFetchedAndPrepared)
     ASSERT_TRUE(expected.ok());
     expect_prepared(start({QString::fromStdString(server.url("/page"))}), *expected.text);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// ---- going on where the reader stopped ----
+
+/// The place stored for the document doc_fp, or -1.
+long long stored_place(const QString &home, const std::string &doc_fp)
+{
+    QFile file(home + QStringLiteral("/config/zelvo-reader/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const zelvo::Prefs prefs = zelvo::Prefs::parse(file.readAll().toStdString(), nullptr, false);
+    if (!prefs.is_object() || !prefs.contains("doc_positions") ||
+        !prefs["doc_positions"].contains(doc_fp) ||
+        !prefs["doc_positions"][doc_fp].contains("index"))
+        return -1;
+    return prefs["doc_positions"][doc_fp]["index"].get<long long>();
+}
+
+class GoesOn : public OpenWith
+{
+protected:
+    const QString text = [] {
+        QStringList words;
+        for (int i = 1; i <= 2000; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        return words.join(QLatin1Char(' '));
+    }();
+    const std::string doc_fp = zelvo::_doc_text_fingerprint(text).toStdString();
+
+    /// Starts the program with the book, reads in it (a few steps, then a moment of playing),
+    /// quits with Ctrl+Q and gives the place stored.
+    long long read_and_quit(const QString &book)
+    {
+        const QByteArray window = start({book});
+        // The keys are held back while the book loads: sent again until a step is stored.
+        QDeadlineTimer loaded(START_TIMEOUT_MS);
+        while (stored_place(home.path(), doc_fp) < 5 && !loaded.hasExpired()) {
+            if (!keys(window, QStringList(5, QStringLiteral("Right")), env))
+                return -1;
+            QThread::msleep(700);
+        }
+        if (!keys(window, {QStringLiteral("space")}, env))
+            return -1;
+        QThread::msleep(800);
+        if (!keys(window, {QStringLiteral("space"), QStringLiteral("ctrl+q")}, env))
+            return -1;
+        EXPECT_TRUE(program.waitForFinished(STEP_TIMEOUT_MS)) << "Ctrl+Q ends the program";
+        EXPECT_TRUE(program.readAllStandardError().isEmpty()) << "the program writes nothing";
+        return stored_place(home.path(), doc_fp);
+    }
+
+    /// The word the program shows now, found as a user would: b bookmarks it, and the
+    /// bookmark's stored position is read back. Sent again while a load holds keys back.
+    long long word_on_screen(const QByteArray &window)
+    {
+        QDeadlineTimer deadline(START_TIMEOUT_MS);
+        do {
+            if (!keys(window, {QStringLiteral("b")}, env))
+                return -1;
+            const auto prompt = find_window(QStringLiteral("Bookmark"), env, 1000);
+            if (!prompt)
+                continue;
+            if (!keys(*prompt, {QStringLiteral("Return")}, env))
+                return -1;
+            QDeadlineTimer saved(STEP_TIMEOUT_MS);
+            std::optional<Stored> stored;
+            while (!(stored = stored_bookmark(home.path())) && !saved.hasExpired())
+                QThread::msleep(100);
+            if (stored && stored->doc_fp == doc_fp)
+                return stored->index;
+        } while (!deadline.hasExpired());
+        return -1;
+    }
+};
+
+TEST_F(GoesOn, ReadQuitWithCtrlQ_StartedWithTheFileAgain_ShowsThePlace)
+{
+    const QString book = write_file(QStringLiteral("book.txt"), text.toStdString());
+    const long long place = read_and_quit(book);
+    ASSERT_GE(place, 5) << "the reading left no place";
+    EXPECT_EQ(word_on_screen(start({book})), place);
+    EXPECT_TRUE(program.readAllStandardError().isEmpty()) << "the program writes nothing";
+}
+
+TEST_F(GoesOn, FreshStart_ContinueReadingIsOneAction)
+{
+    const QString book = write_file(QStringLiteral("book.txt"), text.toStdString());
+    const long long place = read_and_quit(book);
+    ASSERT_GE(place, 5) << "the reading left no place";
+
+    const QByteArray window = start({});
+    // The user's actions from the fresh start until the place is on screen.
+    int actions = 0;
+    ASSERT_TRUE(keys(window, {QStringLiteral("ctrl+shift+o")}, env));
+    ++actions;
+    EXPECT_EQ(word_on_screen(window), place);
+    std::printf("resume_steps_after_restart: %d\n", actions);
+    EXPECT_EQ(actions, 1);
 }
 
 TEST_F(OpenWith, MissingFileOrTwoArguments_ErrorBoxAndTheWindowStays)

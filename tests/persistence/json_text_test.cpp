@@ -69,6 +69,22 @@ TEST(JsonRead, RejectsWhatIsNotOneJsonValue)
         EXPECT_EQ(parse_json_text(text), std::nullopt) << text;
 }
 
+TEST(JsonRead, ANulByteAnywhere_MakesTheTextUnreadable)
+{
+    // Built around the NUL: a literal holding one would end at it.
+    const std::string nul(1, '\0');
+    const std::string texts[] = {
+        "{}" + nul,
+        "{}" + nul + "{\"doc_bookmarks\": {}}",
+        nul + "{}",
+        "{\"a\": 1" + nul + "}",
+        "{\"a\": \"x" + nul + "y\"}",
+        "[1, 2]" + nul + nul,
+    };
+    for (const std::string &text : texts)
+        EXPECT_EQ(parse_json_text(text), std::nullopt) << text.size();
+}
+
 TEST(JsonRead, RepeatedKeys_LaterValueFirstPlace)
 {
     EXPECT_EQ(parse_json_text(R"({"a":1,"b":2,"a":3})")->dump(), R"({"a":3,"b":2})");

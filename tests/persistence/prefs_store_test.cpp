@@ -269,6 +269,19 @@ TEST_F(PrefsTest, Save_OverFileUnparsableAtStart_KeepsItBesideFirst)
                                                   "{\"doc_bookmarks\": {\"f\": ["}));
 }
 
+TEST_F(PrefsTest, FileWithANulByte_ReadsAsEmpty_FirstSaveKeepsItWhole)
+{
+    const std::string damaged =
+        std::string("{\"context_lines\": 12}") + '\0' + "{\"doc_bookmarks\": {\"f\": []}}";
+    write_file(prefs_file(), damaged);
+    EXPECT_EQ(*read_prefs_at_start(), Prefs::object());
+    const PrefsSaveResult result = save_prefs({{"context_lines", 4}});
+    ASSERT_TRUE(result.saved());
+    ASSERT_TRUE(result.backup.has_value());
+    EXPECT_EQ(read_file(*result.backup), damaged);
+    EXPECT_EQ(read_file(prefs_file()), "{\n  \"context_lines\": 4\n}\n");
+}
+
 TEST_F(PrefsTest, Save_OverFileEmptyAtStart_NeedsNoBackup)
 {
     write_file(prefs_file(), "");

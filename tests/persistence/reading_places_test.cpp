@@ -84,6 +84,70 @@ TEST(DocPosition, SavedEntryGoesLastAndReplacesItsOldOne)
     }
 }
 
+TEST(DocPosition, FurthestReadingTable)
+{
+    const struct
+    {
+        const char *entry; // of document "fp" of 100 words
+        std::optional<long long> furthest;
+    } cases[] = {
+        {R"({"index": 41, "word_count": 100, "furthest": 90})", 90},
+        {R"({"index": 41, "word_count": 100})", 41}, // the older form: the place itself
+        {R"({"index": 41, "furthest": "90"})", 90},
+        {R"({"index": 41, "word_count": 100, "furthest": 90.7})", 90},
+        {R"({"index": 41, "word_count": 100, "furthest": 99})", 99},
+        {R"({"index": 41, "word_count": 100, "furthest": 100})", 41}, // beyond the text
+        {R"({"index": 41, "word_count": 100, "furthest": 12})", 41},  // never behind the place
+        {R"({"index": 41, "word_count": 100, "furthest": null})", 41},
+        {R"({"index": 41, "word_count": 100, "furthest": [90]})", 41},
+        {R"({"index": 41, "word_count": 101, "furthest": 90})", std::nullopt}, // other words
+        {R"({"word_count": 100, "furthest": 90})", std::nullopt},              // no place
+    };
+    for (const auto &c : cases) {
+        Prefs prefs = Prefs::object();
+        prefs["doc_positions"]["fp"] = json(c.entry);
+        EXPECT_EQ(doc_furthest_for(prefs, "fp", 100), c.furthest) << c.entry;
+        // The place itself reads as it always did, whatever "furthest" holds.
+        if (c.furthest) {
+            EXPECT_EQ(doc_position_for(prefs, "fp", 100), 41) << c.entry;
+        }
+    }
+}
+
+TEST(DocPosition, FurthestSavedBesideThePlaceAndNeverShrinks)
+{
+    const struct
+    {
+        const char *stored; // the "doc_positions" entry of "b" before, if any
+        long long index;
+        long long furthest; // the window's own, -1 for none
+        const char *expected;
+    } cases[] = {
+        {nullptr, 7, -1, R"({"index": 7, "word_count": 50})"},
+        {nullptr, 7, 7, R"({"index": 7, "word_count": 50})"},
+        {nullptr, 7, 30, R"({"index": 7, "word_count": 50, "furthest": 30})"},
+        // Another window read further: that place stays.
+        {R"({"index": 2, "word_count": 50, "furthest": 40})", 7, 30,
+         R"({"index": 7, "word_count": 50, "furthest": 40})"},
+        // An older window wrote its place without a furthest: the place counts as one.
+        {R"({"index": 44, "word_count": 50})", 7, 30,
+         R"({"index": 7, "word_count": 50, "furthest": 44})"},
+        // Counted in another word list: it means nothing here.
+        {R"({"index": 44, "word_count": 60, "furthest": 48})", 7, 30,
+         R"({"index": 7, "word_count": 50, "furthest": 30})"},
+        {R"({"index": 3, "word_count": 50, "furthest": 5})", 7, 7,
+         R"({"index": 7, "word_count": 50})"},
+    };
+    for (const auto &c : cases) {
+        Prefs prefs = Prefs::object();
+        if (c.stored)
+            prefs["doc_positions"]["b"] = json(c.stored);
+        const Prefs saved = doc_positions_with(prefs, "b", c.index, 50, c.furthest);
+        EXPECT_EQ(format_json_text(saved["b"]), format_json_text(json(c.expected)))
+            << (c.stored ? c.stored : "none") << " " << c.furthest;
+    }
+}
+
 TEST(DocPosition, AtMost500DocumentsTheLeastRecentlyReadDroppedFirst)
 {
     const auto stored = [](int documents) {

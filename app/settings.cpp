@@ -1,0 +1,72 @@
+// The reading options that survive a restart: the speed, the longer pause for long numbers
+// and its factor. Restored at start; written when they change, at most once a second while a
+// slider is dragged, and at close.
+#include "app/rsvp_app.h"
+
+#include "ui/playback_panel.h"
+#include "ui/real_slider.h"
+
+#include <QCheckBox>
+#include <QTimer>
+
+namespace zelvo {
+
+namespace {
+
+/// While a control keeps changing, its value is written at most this often.
+constexpr qint64 SETTINGS_SAVE_INTERVAL_MS = 1000;
+
+} // namespace
+
+void RSVPApp::_restore_reading_settings(const Prefs &prefs)
+{
+    const ReadingSettings stored = reading_settings_from(prefs);
+    wpm_scale->set_value(stored.wpm);
+    long_number_var->setChecked(stored.long_number_pause);
+    long_number_scale->set_value(stored.long_number_factor);
+    // What the file holds: only what differs from it is written, so a start writes nothing.
+    _saved_settings = stored;
+
+    _settings_save_timer = new QTimer(this);
+    _settings_save_timer->setObjectName(QStringLiteral("settings_save_timer"));
+    _settings_save_timer->setSingleShot(true);
+    connect(_settings_save_timer, &QTimer::timeout, this, &RSVPApp::_save_reading_settings);
+    connect(_playback_panel, &PlaybackPanel::wpm_changed, this,
+            &RSVPApp::_on_reading_settings_changed);
+    connect(_playback_panel, &PlaybackPanel::long_number_changed, this,
+            &RSVPApp::_on_reading_settings_changed);
+}
+
+void RSVPApp::_on_reading_settings_changed()
+{
+    if (_settings_save_timer->isActive())
+        return; // the write due takes the latest values
+    if (!_settings_clock.isValid() || _settings_clock.hasExpired(SETTINGS_SAVE_INTERVAL_MS)) {
+        _save_reading_settings();
+        return;
+    }
+    _settings_save_timer->start(int(SETTINGS_SAVE_INTERVAL_MS - _settings_clock.elapsed()));
+}
+
+void RSVPApp::_save_reading_settings()
+{
+    if (PrefsChange change = _reading_settings_change()) {
+        _settings_clock.start();
+        _save_prefs(std::move(change));
+    }
+}
+
+PrefsChange RSVPApp::_reading_settings_change()
+{
+    if (_settings_save_timer)
+        _settings_save_timer->stop();
+    const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
+                              long_number_scale->value()};
+    const Prefs keys = reading_settings_keys(now, _saved_settings);
+    if (keys.empty())
+        return {};
+    _saved_settings = now;
+    return [keys](Prefs &prefs) { set_prefs_keys(prefs, keys); };
+}
+
+} // namespace zelvo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "persistence/prefs_store.h"
+
+namespace zelvo {
+
+/// The speed slider's range and start value, in words per minute.
+inline constexpr double SPEED_WPM_MIN = 80;
+inline constexpr double SPEED_WPM_MAX = 900;
+inline constexpr double SPEED_WPM_DEFAULT = 300;
+/// The long-number factor slider's range and start value.
+inline constexpr double LONG_NUMBER_FACTOR_MIN = 1.2;
+inline constexpr double LONG_NUMBER_FACTOR_MAX = 4.0;
+inline constexpr double LONG_NUMBER_FACTOR_DEFAULT = 2.0;
+
+/// The reading options that survive a restart, stored under "wpm", "long_number_pause" and
+/// "long_number_factor"; a reading option added later gets its own key here, read with the same
+/// rule: a missing or unusable value gives the control's start value.
+struct ReadingSettings
+{
+    double wpm = SPEED_WPM_DEFAULT;
+    bool long_number_pause = false;
+    double long_number_factor = LONG_NUMBER_FACTOR_DEFAULT;
+
+    friend bool operator==(const ReadingSettings &, const ReadingSettings &) = default;
+};
+
+/// The reading options of a preferences map. A number is held to its slider's range; any
+/// other value, or none, gives the start value; the switch counts only as a JSON boolean.
+ReadingSettings reading_settings_from(const Prefs &prefs);
+
+/// The keys to save for now: those of the options that differ from before.
+Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &before);
+
+} // namespace zelvo

@@ -1,0 +1,61 @@
+#include "persistence/reading_settings.h"
+
+#include "persistence/json_text.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvo {
+namespace {
+
+TEST(ReadingSettings, RestoredClampedAndDefaulted)
+{
+    const struct
+    {
+        const char *prefs;
+        ReadingSettings expected;
+    } cases[] = {
+        {R"({})", {300, false, 2.0}},
+        {R"([])", {300, false, 2.0}},
+        {R"({"wpm": 420, "long_number_pause": true, "long_number_factor": 3.5})", {420, true, 3.5}},
+        {R"({"wpm": 420.5})", {420.5, false, 2.0}},
+        {R"({"wpm": 5000, "long_number_factor": 9})", {900, false, 4.0}},
+        {R"({"wpm": -1, "long_number_factor": 0})", {80, false, 1.2}},
+        {R"({"wpm": 1e400})", {300, false, 2.0}}, // beyond the double range: unreadable file
+        {R"({"wpm": "420", "long_number_factor": "3"})", {300, false, 2.0}},
+        {R"({"wpm": null, "long_number_factor": [3]})", {300, false, 2.0}},
+        {R"({"wpm": true, "long_number_pause": 1})", {300, false, 2.0}},
+        {R"({"long_number_pause": "true"})", {300, false, 2.0}},
+        {R"({"long_number_pause": false})", {300, false, 2.0}},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        const ReadingSettings read = reading_settings_from(prefs.value_or(Prefs::object()));
+        EXPECT_EQ(read.wpm, c.expected.wpm) << c.prefs;
+        EXPECT_EQ(read.long_number_pause, c.expected.long_number_pause) << c.prefs;
+        EXPECT_EQ(read.long_number_factor, c.expected.long_number_factor) << c.prefs;
+    }
+}
+
+TEST(ReadingSettings, OnlyChangedOptionsAreSaved_WholeNumbersAsIntegers)
+{
+    const ReadingSettings before;
+    EXPECT_EQ(reading_settings_keys(before, before), Prefs::object());
+    EXPECT_EQ(format_json_text(reading_settings_keys({420, false, 2.0}, before)),
+              "{\n  \"wpm\": 420\n}\n");
+    EXPECT_EQ(format_json_text(reading_settings_keys({300, true, 2.5}, before)),
+              "{\n  \"long_number_pause\": true,\n  \"long_number_factor\": 2.5\n}\n");
+    EXPECT_EQ(format_json_text(reading_settings_keys({333.33, false, 2.0}, before)),
+              "{\n  \"wpm\": 333.33\n}\n");
+}
+
+TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
+{
+    const ReadingSettings chosen{612.5, true, 1.25};
+    const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
+    const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(reading_settings_from(*read), chosen);
+}
+
+} // namespace
+} // namespace zelvo
