@@ -69,6 +69,7 @@ void RSVPApp::_bind_reading_session()
             continue_hint->hide();
         _load_doc_position();
         if (_reading->empty()) {
+            ++_bookmarks_generation;
             _bookmarks.clear();
             _refresh_bookmark_list();
             return;

@@ -10,7 +10,10 @@
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QScopedValueRollback>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -93,12 +96,60 @@ void RSVPApp::_on_context_lines_scale(const QString &value)
     _save_prefs([n](Prefs &prefs) { set_prefs_keys(prefs, Prefs{{"context_lines", n}}); });
 }
 
+namespace {
+
+// A document with more stored bookmarks than this has them read on a worker thread: a
+// million take the better part of a second to convert and order.
+constexpr std::size_t BOOKMARKS_READ_AT_ONCE = 10'000;
+
+std::size_t stored_bookmark_count(const Prefs &prefs, const std::string &doc_fp)
+{
+    const auto all = prefs.find("doc_bookmarks");
+    if (all == prefs.end() || !all->is_object())
+        return 0;
+    const auto entry = all->find(doc_fp);
+    return entry != all->end() && entry->is_array() ? entry->size() : 0;
+}
+
+} // namespace
+
 void RSVPApp::_load_doc_bookmarks()
 {
     const std::string doc_fp = _reading->doc_fp().toStdString();
-    _bookmarks = bookmarks_for_document(*_prefs_writer->read(doc_fp), doc_fp,
-                                        static_cast<long long>(_reading->words().size()));
+    const auto words = static_cast<long long>(_reading->words().size());
+    std::shared_ptr<const Prefs> prefs = _prefs_writer->read(doc_fp);
+    const std::uint64_t generation = ++_bookmarks_generation;
+    if (stored_bookmark_count(*prefs, doc_fp) <= BOOKMARKS_READ_AT_ONCE) {
+        _bookmarks = bookmarks_for_document(*prefs, doc_fp, words);
+        _refresh_bookmark_list();
+        return;
+    }
+    _bookmarks.clear();
     _refresh_bookmark_list();
+    auto promise = std::make_shared<QPromise<std::vector<Bookmark>>>();
+    auto *watcher = new QFutureWatcher<std::vector<Bookmark>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != _bookmarks_generation || watcher->future().resultCount() == 0)
+            return; // another document came meanwhile
+        std::vector<Bookmark> read = watcher->future().takeResult();
+        // Bookmarks added while the list was read join it; those removed meanwhile were
+        // among these only.
+        for (Bookmark &added : _bookmarks)
+            insert_bookmark(read, std::move(added));
+        _bookmarks = std::move(read);
+        _refresh_bookmark_list();
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, prefs = std::move(prefs), doc_fp, words] {
+        promise->start();
+        try {
+            promise->addResult(bookmarks_for_document(*prefs, doc_fp, words));
+        } catch (const std::bad_alloc &) {
+            // Too many to hold: the document shows none, as with an unreadable entry.
+        }
+        promise->finish();
+    });
 }
 
 void RSVPApp::_refresh_bookmark_list()

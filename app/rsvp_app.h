@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -365,6 +366,9 @@ private:
     bool _progress_suppress = false;
     /// The current document's bookmarks, in bookmark order.
     std::vector<Bookmark> _bookmarks;
+    /// Counts the documents whose bookmarks were asked for: a long list read on a worker
+    /// is taken only while its document is still the current one.
+    std::uint64_t _bookmarks_generation = 0;
     /// The text a loader put into the paste area, exactly as loaded, until the user edits the
     /// area; Prepare reads it instead of the area (see _prepare).
     std::optional<QString> _loaded_text;

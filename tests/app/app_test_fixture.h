@@ -7,6 +7,7 @@
 #include "tests/support/window_peer.h"
 #include "tests/support/written_file.h"
 #include "text_runs.h"
+#include "ui/bookmark_list.h"
 #include "ui/context_view.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include "ui/bookmark_list.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>

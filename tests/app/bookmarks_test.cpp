@@ -4,10 +4,13 @@
 
 #include "core/pivot.h"
 #include "persistence/bookmarks.h"
-
 #include "ui/bookmark_list.h"
+
 #include <QAction>
 #include <QDir>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -335,6 +338,41 @@ TEST_F(BookmarkTest, Load_OddStoredEntries_AreReadAndCorrectedAtTheNextSave)
               Prefs::parse(R"([{"index": 0, "label": "start"}, {"index": 5, "label": "Word 6"},
                                {"index": 7, "label": "Word 8"}, {"index": 12, "label": "cut"}])"));
     EXPECT_EQ(Peer::bookmarks(w).size(), 4u);
+}
+
+TEST_F(BookmarkTest, Load_ManyStoredBookmarks_ListedWhenRead_OnesAddedMeanwhileKept)
+{
+    constexpr int STORED = 20'000; // read on a worker thread
+    const QString text = numbered_words(40);
+    const std::string fp = _doc_text_fingerprint(text).toStdString();
+    std::string json = R"({"doc_bookmarks": {")" + fp + R"(": [)";
+    for (int i = 0; i < STORED; ++i)
+        json += (i ? "," : "") + std::string(R"({"index": )") + std::to_string(i % 40) +
+                R"(, "label": "m)" + std::to_string(100000 + i) + R"("})";
+    json += "]}}";
+    write_prefs(QByteArray::fromStdString(json));
+    RSVPApp &w = open_hooked_window();
+
+    // A document that comes while the list is read never gets its rows.
+    prepare(text);
+    prepare(numbered_words(7));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list()->count(), 0);
+
+    prepare(text);
+    mark_at(3, QStringLiteral("new"));
+    ASSERT_TRUE(wait_until([this] { return list()->count() == STORED + 1; }, 20000));
+    const std::vector<Bookmark> listed = Peer::bookmarks(w);
+    EXPECT_TRUE(
+        std::is_sorted(listed.begin(), listed.end(), [](const Bookmark &a, const Bookmark &b) {
+            return a.index != b.index ? a.index < b.index : a.label < b.label;
+        }));
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [](const Bookmark &b) { return b.label == "new" && b.index == 3; }),
+              1);
+    EXPECT_EQ(list()->row_text(0), QStringLiteral("m100000  (word 1 / 40)"));
+    EXPECT_EQ(stored(QString::fromStdString(fp)).size(), std::size_t(STORED + 1));
 }
 
 TEST_F(BookmarkTest, Save_BeforeAnyPrepare_DoesNothing)

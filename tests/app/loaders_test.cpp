@@ -11,9 +11,9 @@
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
+#include "ui/bookmark_list.h"
 #include "ui/paste_fill.h"
 
-#include "ui/bookmark_list.h"
 #include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>

@@ -2,9 +2,9 @@
 
 #include "../support/hostile_files.h"
 
+#include "ui/bookmark_list.h"
 #include "ui/disclosure_label.h"
 
-#include "ui/bookmark_list.h"
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>

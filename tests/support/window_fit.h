@@ -4,11 +4,11 @@
 
 #include "app/rsvp_app.h"
 #include "core/pivot.h"
+#include "ui/bookmark_list.h"
 #include "ui/centring_frame.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
-#include "ui/bookmark_list.h"
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,8 +2,8 @@
 #include "ui/bookmarks_box.h"
 
 #include "panel_input.h"
-
 #include "ui/bookmark_list.h"
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
