@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWindow>
@@ -387,7 +388,16 @@ void bench_million_bookmarks()
         return micros_since(start) / 1000.0;
     };
     print("bookmarks_1e6_prepare_ms", timed_ms([&] { click(window, "prepare_button"); }));
+    // The list is read on a worker: the window's longest step until it shows.
     auto *list = named<zelvo::BookmarkList>(window, "bookmark_listbox");
+    const auto listing = clock_type::now();
+    double longest = 0;
+    while (list->count() == 0 && micros_since(listing) < 60e6) {
+        longest = std::max(longest, timed_ms([] {}));
+        QThread::msleep(1);
+    }
+    print("bookmarks_1e6_listed_ms", micros_since(listing) / 1000.0);
+    print("bookmarks_1e6_event_gap_ms_max", longest);
     print("bookmarks_1e6_listed", list->count(), 0);
     print("bookmarks_1e6_add_ms", timed_ms([&] { click(window, "mark_button"); }));
     list->set_current_row(MARKS / 2);

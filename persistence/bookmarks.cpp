@@ -53,7 +53,8 @@ std::vector<Bookmark> bookmarks_from_entry(const Prefs &entry, long long word_co
     std::vector<Bookmark> bookmarks;
     if (!entry.is_array())
         return bookmarks;
-    bookmarks.reserve(entry.size());
+    // Room for the ones the reader adds: a long list then takes one without moving house.
+    bookmarks.reserve(entry.size() + entry.size() / 4);
     for (const Prefs &element : entry)
         if (std::optional<Bookmark> bookmark = bookmark_from_element(element, word_count))
             bookmarks.push_back(std::move(*bookmark));
