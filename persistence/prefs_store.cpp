@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -279,6 +282,11 @@ bool take_lock(QLockFile &lock)
             if (file.exists() &&
                 file.lastModified().msecsTo(QDateTime::currentDateTime()) > nameless_after_ms)
                 lock.removeStaleLockFile();
+        } else if (pid > 0 && host == QSysInfo::machineHostName() && ::kill(pid_t(pid), 0) == -1 &&
+                   errno == ESRCH) {
+            // A holder on this machine that was killed: Qt 6.4 was seen keeping its lock until
+            // the lock was 30 s old, and every save meanwhile would fail.
+            lock.removeStaleLockFile();
         }
     }
 }
