@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace zelvo {
 
@@ -200,7 +199,8 @@ void WordDisplay::lay_out_word(QStringView drawn_line)
     m_pivot = {{int(pivot), int(pivot_end - pivot), pivot_format}};
     m_word.beginLayout();
     QTextLine shaped = m_word.createLine();
-    shaped.setLineWidth(std::numeric_limits<int>::max() / 4);
+    // Wide enough for any word on one line.
+    shaped.setLineWidth(1e9);
     m_word.endLayout();
 
     const double start_x = shaped.cursorToX(int(pivot));
