@@ -29,11 +29,13 @@ int pivot_position(qsizetype length) noexcept
 // A word of this many characters or more has the last pivot position and no right fill.
 constexpr int LONG_WORD = DISPLAY_SLOTS - (PIVOT_INDEX - 5) + 1;
 
-// Units below U+0300 are each a character of their own: none is a combining mark, a joiner,
-// a surrogate or a regional indicator. Most words are made of them alone.
+// Units below U+0300 but CR are each a character of their own: none is a combining mark, a
+// joiner, a surrogate or a regional indicator. Most words are made of them alone.
 bool each_unit_alone(QStringView s) noexcept
 {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x300; });
+    // CR LF is one character of two units.
+    return std::all_of(s.begin(), s.end(),
+                       [](QChar c) { return c.unicode() < 0x300 && c.unicode() != u'\r'; });
 }
 
 // Walks the user-perceived characters (extended grapheme clusters) of a text from its start.

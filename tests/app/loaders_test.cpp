@@ -103,6 +103,8 @@ protected:
     {
         RSVPApp &w = open();
         prepare(QStringLiteral("kept text of four"));
+        // An earlier window may have left the same text's place stored: start from word 1.
+        seek_to(0);
         click("forward_button");
         click("forward_button");
         EXPECT_EQ(Peer::index(w), 2);
