@@ -6,6 +6,7 @@
 // cut_letters_per_10k_words: on a corpus of words in many scripts made here, the characters
 // of a word that do not reach the screen (outside the display, or missing from its parts).
 #include "app/rsvp_app.h"
+#include "bench_timing.h"
 #include "core/pivot.h"
 #include "tests/support/window_peer.h"
 #include "ui/real_slider.h"
@@ -32,19 +33,8 @@ using zelvo::RSVPApp;
 using zelvo::RSVPAppPeer;
 using clock_type = std::chrono::steady_clock;
 
-double micros_since(clock_type::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(clock_type::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(std::ceil(p / 100.0 * double(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
-}
+using zelvo::bench::micros_since;
+using zelvo::bench::percentile;
 
 void print(const char *name, double value, int decimals = 1)
 {

@@ -5,6 +5,7 @@
 // Options: --no-xvfb skips the second run; ZELVO_BENCH_UPDATES_ONLY=1 stops after the word
 // updates (no 35-second playback, no start-up runs).
 #include "app/rsvp_app.h"
+#include "bench_timing.h"
 #include "persistence/prefs_store.h"
 #include "tests/support/window_peer.h"
 #include "ui/bookmark_list.h"
@@ -42,19 +43,8 @@ using zelvo::RSVPAppPeer;
 
 using clock_type = std::chrono::steady_clock;
 
-double micros_since(clock_type::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(clock_type::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(std::ceil(p / 100.0 * double(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
-}
+using zelvo::bench::micros_since;
+using zelvo::bench::percentile;
 
 QString g_suffix; // "" under offscreen, "_xvfb" in the Xvfb child
 
