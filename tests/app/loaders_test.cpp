@@ -98,6 +98,15 @@ protected:
     BookmarkList *bookmark_list() const { return child<BookmarkList>("bookmark_listbox"); }
     void set_url(const QString &url) { url_field()->setText(url); }
 
+    /// A preferences file whose Open Recent holds one source of kind ("text", "url", ...).
+    void write_recent_source(const char *kind, const QString &source)
+    {
+        write_prefs(QStringLiteral(R"({"recent_sources": [{"kind": "%1",
+            "fingerprint": "", "source": "%2"}]})")
+                        .arg(QLatin1StringView(kind), source)
+                        .toUtf8());
+    }
+
     /// A window with a prepared text, which every failed load must leave alone.
     RSVPApp &open_with_prepared_text()
     {
@@ -1113,10 +1122,7 @@ TEST_F(LoaderTest, HostileFiles_EveryDoor_RefusedPromptlyWindowUsable)
             SCOPED_TRACE(std::string(door.name) + " " + file.name);
             const QString path = home.filePath(QString::fromLatin1(file.name));
             if (door.door == Door::recent)
-                write_prefs(QStringLiteral(R"({"recent_sources": [{"kind": "text",
-                    "fingerprint": "", "source": "%1"}]})")
-                                .arg(path)
-                                .toUtf8());
+                write_recent_source("text", path);
             RSVPApp &w = open_with_prepared_text();
             hooked.shown.clear();
             {
@@ -1259,10 +1265,7 @@ TEST_F(LoaderTest, LongUrl_RefusedWithAMessage_NothingFetched)
     for (const bool recent : {false, true}) {
         SCOPED_TRACE(recent ? "Open Recent" : "argument");
         if (recent)
-            write_prefs(QStringLiteral(R"({"recent_sources": [{"kind": "url",
-                "fingerprint": "", "source": "%1"}]})")
-                            .arg(url)
-                            .toUtf8());
+            write_recent_source("url", url);
         RSVPApp &w = open_with_prepared_text();
         hooked.shown.clear();
         if (recent) {
