@@ -522,7 +522,7 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
             (QStringList{QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
                          QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
                          QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-                         QStringLiteral("All files (*.*)")}));
+                         QStringLiteral("All files (*)")}));
 
         const std::size_t before = about_dialogs().size();
         focus->setFocus();
