@@ -216,6 +216,10 @@ TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
         {QStringLiteral("example.com/page"), {}},
         {QStringLiteral("ftp://example.com/file.txt"), {}},
         {QStringLiteral("http:/no-host"), {}},
+        // No scheme but a port, and a blank in the host: the parser's own texts never show.
+        {QStringLiteral("127.0.0.1:%1/page").arg(server->port()), {}},
+        {QStringLiteral("http://exa mple.com/"), {}},
+        {QStringLiteral("exa mple.com"), {}},
         {QString::fromStdString(server->url("/missing")), QStringLiteral("404")},
     };
     for (const auto &c : cases) {
