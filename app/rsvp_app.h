@@ -291,6 +291,8 @@ public:
     /// Binds the configure events, schedules the one idle restore and takes the close request.
     void _bind_window_geometry();
     void _apply_saved_geometry();
+    /// Moves a saved place that is not at least half on a screen onto the primary screen.
+    void _keep_on_a_screen(QPoint &frame, QSize &size) const;
     void _schedule_geometry_snapshot(QEvent *event);
     void _flush_geometry_snapshot();
     /// Saves the context settings and the geometry in one write, then destroys the window.
