@@ -197,6 +197,10 @@ public:
     void _bookmark_go_selected();
     void _on_bookmark_double_click(const QModelIndex &row);
     void _bookmark_remove_selected();
+    /// Puts back the bookmark that Remove took last, once, while its document is prepared.
+    void _undo_bookmark_remove();
+    /// Enables the menu's undo item while there is a removal of this document to undo.
+    void _update_undo_remove_action();
 
     // --- shortcuts (shortcuts.cpp), menu bar and About dialog (menus.cpp) ---
     void _setup_shortcuts();
@@ -213,6 +217,10 @@ public:
     bool _on_end();
     bool _on_page_up();
     bool _on_page_down();
+    bool _on_delete();
+    bool _on_undo();
+    /// Ctrl+Return: prepares wherever the focus is.
+    bool _prepare_key();
     /// Opens the source panel if needed and puts the typing focus into the URL field.
     void _focus_url_field();
     /// Closes the window through its close handler, which saves the settings.
@@ -220,6 +228,8 @@ public:
     void _build_menu();
     void _build_file_menu();
     void _show_about();
+    /// Opens the "Keyboard Shortcuts" window, or brings the open one forward.
+    void _show_keyboard_shortcuts();
 
     // --- progress readout (progress.cpp) ---
     /// Has the readout follow the speed slider, the long-number check box and its factor.
@@ -343,6 +353,10 @@ private:
     /// How often playback writes the position; tests shorten it.
     qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
     QAction *last_position_action = nullptr;
+    QAction *undo_remove_action = nullptr;
+    /// The bookmark Remove took last and its document, until it is put back.
+    std::optional<Bookmark> _removed_bookmark;
+    QString _removed_bookmark_doc_fp;
     QAction *furthest_position_action = nullptr;
     /// The furthest word shown of the prepared document, with the stored one; -1 before any.
     qsizetype _furthest_position = -1;
