@@ -73,6 +73,20 @@ void RSVPApp::_build_menu()
     // Another document prepared since the removal has nothing to undo.
     connect(bookmarks, &QMenu::aboutToShow, this, &RSVPApp::_update_undo_remove_action);
 
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view_menu"));
+    QAction *larger = add_item(view, QStringLiteral("Larger word"), "larger_word_action");
+    // Ctrl+= is Ctrl++ without Shift on most keyboards.
+    larger->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::Key_Equal),
+                          QKeySequence(Qt::ControlModifier | Qt::Key_Plus)});
+    connect(larger, &QAction::triggered, this, [this] { _change_word_size(WORD_SIZE_STEP); });
+    connect(add_item(view, QStringLiteral("Smaller word"), "smaller_word_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_Minus)),
+            &QAction::triggered, this, [this] { _change_word_size(-WORD_SIZE_STEP); });
+    connect(add_item(view, QStringLiteral("Normal word size"), "normal_word_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_0)),
+            &QAction::triggered, this, [this] { _change_word_size(0); });
+
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     connect(add_item(help, QStringLiteral("Keyboard Shortcuts"), "keyboard_shortcuts_action",
@@ -140,7 +154,8 @@ void RSVPApp::_show_keyboard_shortcuts()
                 add_menu(item->menu());
             // An item that only shows a key has the window's shortcut above.
             else if (!item->shortcut().isEmpty() && item->shortcutContext() != Qt::WidgetShortcut)
-                add(item->shortcut(), QString(item->text()).remove(QLatin1Char('&')));
+                for (const QKeySequence &key : item->shortcuts())
+                    add(key, QString(item->text()).remove(QLatin1Char('&')));
         }
     };
     for (const QAction *menu : menuBar()->actions())
@@ -149,7 +164,7 @@ void RSVPApp::_show_keyboard_shortcuts()
     // Keys that belong to a place rather than to the window.
     rows.append({QStringLiteral("Up, Down, Page Up, Page Down"),
                  QStringLiteral("In the bookmark list: move the selection")});
-    rows.append({QStringLiteral("Alt+F, Alt+B, Alt+H"), QStringLiteral("Open a menu")});
+    rows.append({QStringLiteral("Alt+F, Alt+B, Alt+V, Alt+H"), QStringLiteral("Open a menu")});
     rows.append({QStringLiteral("Tab"), QStringLiteral("Next field or button (Space presses it)")});
     rows.append({QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
                  QStringLiteral("Cancel a running load")});

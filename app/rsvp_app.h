@@ -277,6 +277,9 @@ public:
     void _restore_reading_settings(const Prefs &prefs);
     /// A control changed: written at once, or at most once a second while it keeps changing.
     void _on_reading_settings_changed();
+    /// Makes the word display's font one step larger (step > 0) or smaller (step < 0), from
+    /// WORD_SIZE_MIN up to what lets all columns fit; a step of 0 goes back to 100 %.
+    void _change_word_size(double step);
     void _save_reading_settings();
     /// The change that stores the options that differ from the file; none when none does.
     PrefsChange _reading_settings_change();
@@ -373,6 +376,8 @@ private:
     /// The options as the file holds them, as far as this window knows.
     ReadingSettings _saved_settings;
     QTimer *_settings_save_timer = nullptr;
+    /// The word display's size in percent of its normal size.
+    double _word_size = WORD_SIZE_DEFAULT;
     /// Time since the last write of the options.
     QElapsedTimer _settings_clock;
 

@@ -5,6 +5,7 @@
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
 #include "ui/disclosure_label.h"
+#include "ui/word_display.h"
 
 #include <QAction>
 #include <QLabel>
@@ -751,17 +752,67 @@ TEST_F(ShortcutTest, KeyboardShortcutsWindow_ListsEveryKeyTheWindowHas)
     EXPECT_EQ(w.findChildren<QTreeWidget *>(QStringLiteral("shortcut_table")).size(), 1);
 }
 
+// ---- Word size ---------------------------------------------------------------------------
+
+TEST_F(ShortcutTest, WordSize_StepsOfTenPercent_BetweenHalfAndTheFit_Remembered)
+{
+    RSVPApp &w = open_window();
+    const auto *display = child<WordDisplay>("word_text");
+    // Wide enough for the whole display at its normal 52 pt.
+    constexpr double normal = 52;
+    w.resize(1700, w.height());
+    ASSERT_TRUE(wait_until([&] { return display->point_size() == normal; }));
+    const auto share = [&] { return display->point_size() / normal; };
+    paste_area()->setFocus(); // the Ctrl keys act wherever the focus is
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.9, 0.01);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 1.0, 0.01);
+    for (int i = 0; i < 10; ++i)
+        press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.5, 0.01) << "never below half";
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.6, 0.01);
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.7, 0.01);
+    // Larger only while the 31 columns fit the word area: the steps stop there.
+    for (int i = 0; i < 40; ++i)
+        press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_LE(display->width(), child<QWidget>("word_area")->width());
+    const double largest = display->point_size();
+    EXPECT_GT(largest, normal);
+    EXPECT_LT(largest, 4 * normal);
+    // A wider window leaves room for a step more.
+    w.resize(w.width() + 400, w.height());
+    ASSERT_TRUE(wait_until([&] { return child<QWidget>("word_area")->width() > 1700; }));
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(display->point_size(), largest);
+    EXPECT_LE(display->width(), child<QWidget>("word_area")->width());
+
+    press(Qt::Key_0, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_TRUE(wait_until([&] { return read_prefs().value("word_size", 0.0) == 80.0; }));
+    app.reset();
+    RSVPApp &again = open_window();
+    again.resize(1700, again.height());
+    const auto *shown = child<WordDisplay>("word_text");
+    EXPECT_TRUE(wait_until([&] { return std::abs(shown->point_size() / normal - 0.8) < 0.01; }))
+        << "the next start shows the word at the size chosen: " << shown->point_size();
+}
+
 // ---- Menu bar ------------------------------------------------------------------------------
 
-TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
+TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
-    // Alt+F, Alt+B and Alt+H open them.
+    ASSERT_EQ(menus.size(), 4);
+    // Alt+F, Alt+B, Alt+V and Alt+H open them.
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Bookmarks");
-    EXPECT_EQ(menus[2]->text(), "&Help");
+    EXPECT_EQ(menus[2]->text(), "&View");
+    EXPECT_EQ(menus[3]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
         {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
@@ -778,10 +829,13 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Undo remove bookmark"), QStringLiteral("Ctrl+Z")},
          {QStringLiteral("Go to last position"), QStringLiteral("Ctrl+Shift+L")},
          {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
+        {{QStringLiteral("Larger word"), QStringLiteral("Ctrl+=")},
+         {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
+         {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")}},
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < 4; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());
