@@ -86,6 +86,13 @@ void RSVPApp::_build_menu()
     connect(add_item(view, QStringLiteral("Normal word size"), "normal_word_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_0)),
             &QAction::triggered, this, [this] { _change_word_size(0); });
+    view->addSeparator();
+    QAction *context = add_item(view, QStringLiteral("Context panel"), "context_panel_action");
+    context->setCheckable(true);
+    // The panel's own triangle switches it too: the tick is set as the menu opens.
+    connect(view, &QMenu::aboutToShow, context,
+            [this, context] { context->setChecked(_context_panel_open); });
+    connect(context, &QAction::triggered, this, [this] { _toggle_context_panel(); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));

@@ -801,6 +801,23 @@ TEST_F(ShortcutTest, WordSize_StepsOfTenPercent_BetweenHalfAndTheFit_Remembered)
         << "the next start shows the word at the size chosen: " << shown->point_size();
 }
 
+TEST_F(ShortcutTest, ViewMenu_ContextPanelItem_ShowsAndSwitchesThePanel)
+{
+    RSVPApp &w = open_window();
+    auto *view = w.findChild<QMenu *>(QStringLiteral("view_menu"));
+    auto *item = w.findChild<QAction *>(QStringLiteral("context_panel_action"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(item, nullptr);
+    QWidget *body = child<QWidget>("context_body");
+    for (int i = 0; i < 2; ++i) {
+        const bool open = body->isVisible();
+        Q_EMIT view->aboutToShow();
+        EXPECT_EQ(item->isChecked(), open);
+        item->trigger();
+        EXPECT_EQ(body->isVisible(), !open);
+    }
+}
+
 // ---- Menu bar ------------------------------------------------------------------------------
 
 TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
@@ -831,7 +848,9 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
         {{QStringLiteral("Larger word"), QStringLiteral("Ctrl+=")},
          {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
-         {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")}},
+         {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("Context panel"), {}}},
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };
