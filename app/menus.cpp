@@ -136,7 +136,10 @@ void RSVPApp::_build_file_menu()
 
 void RSVPApp::_show_keyboard_shortcuts()
 {
-    if (auto *open = findChild<ShortcutsDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
+    // Found by name: the dialogs have no meta-object of their own, so a cast would take an
+    // About dialog for it.
+    if (auto *open = findChild<QDialog *>(QStringLiteral("keyboard_shortcuts_dialog"),
+                                          Qt::FindDirectChildrenOnly)) {
         open->raise();
         open->activateWindow();
         return;

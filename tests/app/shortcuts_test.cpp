@@ -719,6 +719,7 @@ TEST_F(ShortcutTest, CtrlShiftL_GoesToTheLastPosition)
 TEST_F(ShortcutTest, KeyboardShortcutsWindow_ListsEveryKeyTheWindowHas)
 {
     RSVPApp &w = open_window();
+    ASSERT_NE(open_about(), nullptr); // an open About dialog is no list of keys
     w.findChild<QAction *>(QStringLiteral("keyboard_shortcuts_action"))->trigger();
     auto *table = w.findChild<QTreeWidget *>(QStringLiteral("shortcut_table"));
     ASSERT_NE(table, nullptr);
