@@ -8,6 +8,8 @@
 #include "ui/bookmark_list.h"
 #include "ui/dialogs.h"
 
+#include <QAction>
+
 #include <algorithm>
 
 namespace zelvo {
@@ -102,12 +104,39 @@ void RSVPApp::_bookmark_remove_selected()
     const Bookmark removed = _bookmarks[*row];
     const QString label = QString::fromStdString(removed.label);
     _bookmarks.erase(_bookmarks.begin() + std::ptrdiff_t(*row));
+    _removed_bookmark = removed;
+    _removed_bookmark_doc_fp = _reading->doc_fp();
+    _update_undo_remove_action();
     _refresh_bookmark_list();
     _save_doc_bookmarks(
         [removed](Prefs &prefs, const std::string &doc_fp, long long words) {
             remove_doc_bookmark(prefs, doc_fp, words, removed);
         },
         QStringLiteral("Removed bookmark: %1").arg(label));
+}
+
+void RSVPApp::_undo_bookmark_remove()
+{
+    // Only into the document it came from: another document's list has no place for it.
+    if (!_removed_bookmark || _removed_bookmark_doc_fp != _reading->doc_fp())
+        return;
+    const Bookmark bookmark = *_removed_bookmark;
+    _removed_bookmark.reset();
+    _update_undo_remove_action();
+    insert_bookmark(_bookmarks, bookmark);
+    _refresh_bookmark_list();
+    _save_doc_bookmarks(
+        [bookmark](Prefs &prefs, const std::string &doc_fp, long long words) {
+            add_doc_bookmark(prefs, doc_fp, words, bookmark);
+        },
+        QStringLiteral("Bookmark restored: %1").arg(QString::fromStdString(bookmark.label)));
+}
+
+void RSVPApp::_update_undo_remove_action()
+{
+    if (undo_remove_action)
+        undo_remove_action->setEnabled(_removed_bookmark &&
+                                       _removed_bookmark_doc_fp == _reading->doc_fp());
 }
 
 } // namespace zelvo

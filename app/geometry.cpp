@@ -10,12 +10,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include <limits>
+#include <vector>
 
 namespace zelvo {
 
@@ -73,9 +76,11 @@ void RSVPApp::_apply_saved_geometry()
             parse_geometry_placement(*_saved_geometry);
         if (placement && fits_int(placement->width) && fits_int(placement->height) &&
             (!placement->x || (fits_int(*placement->x) && fits_int(*placement->y)))) {
-            resize(int(placement->width), int(placement->height));
+            QSize size(int(placement->width), int(placement->height));
             if (placement->x) {
-                const QPoint frame(int(*placement->x), int(*placement->y));
+                QPoint frame(int(*placement->x), int(*placement->y));
+                _keep_on_a_screen(frame, size);
+                resize(size);
                 // QWidget::move() on a shown window converts to a client position with the
                 // frame margins known so far, which are none until the window manager has
                 // framed it; placing the frame itself lets the window manager do the sums.
@@ -83,6 +88,8 @@ void RSVPApp::_apply_saved_geometry()
                     handle->setFramePosition(frame);
                 else
                     move(frame);
+            } else {
+                resize(size);
             }
             process_idle_tasks();
         }
@@ -93,6 +100,30 @@ void RSVPApp::_apply_saved_geometry()
     _saved_geometry.reset();
     if (std::optional<std::string> geometry = normalize_geometry_from_window(this))
         _last_stable_geometry = std::move(geometry);
+}
+
+void RSVPApp::_keep_on_a_screen(QPoint &frame, QSize &size) const
+{
+    // A saved place on a monitor that has been unplugged since would open the window where
+    // nobody can see it.
+    QMargins margins;
+    if (const QWindow *handle = windowHandle())
+        margins = handle->frameMargins();
+    const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const auto to_rect = [](const QRect &r) {
+        return ScreenRect{r.x(), r.y(), r.width(), r.height()};
+    };
+    std::vector<ScreenRect> available;
+    for (const QScreen *screen : QGuiApplication::screens())
+        available.push_back(to_rect(screen->availableGeometry()));
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    const ScreenRect placed = place_on_available_screen(
+        {frame.x(), frame.y(), size.width() + extra.width(), size.height() + extra.height()},
+        available, to_rect(primary->availableGeometry()));
+    frame = QPoint(int(placed.x), int(placed.y));
+    size = QSize(int(placed.width) - extra.width(), int(placed.height) - extra.height());
 }
 
 void RSVPApp::_schedule_geometry_snapshot(QEvent *event)

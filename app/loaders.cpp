@@ -136,9 +136,9 @@ void RSVPApp::_load_pdf()
 {
     if (_load_running())
         return;
-    const std::optional<QString> path = _dialogs->open_file(
-        this, QStringLiteral("Choose PDF"),
-        {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*.*)")});
+    const std::optional<QString> path =
+        _dialogs->open_file(this, QStringLiteral("Choose PDF"),
+                            {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*)")});
     if (path)
         _load_pdf_path(*path);
 }
@@ -163,7 +163,7 @@ void RSVPApp::_load_text_file()
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose text file"),
         {QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
-         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*.*)")});
+         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*)")});
     if (path)
         _load_text_path(*path);
 }
@@ -186,7 +186,7 @@ void RSVPApp::_open_file()
         {QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
          QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
          QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-         QStringLiteral("All files (*.*)")});
+         QStringLiteral("All files (*)")});
     if (path)
         _open_local_file(*path);
 }

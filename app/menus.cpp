@@ -2,11 +2,15 @@
 #include "app/rsvp_app.h"
 
 #include "ui/about_dialog.h"
+#include "ui/shortcuts_dialog.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
+
+#include <functional>
 
 namespace zelvo {
 
@@ -41,7 +45,7 @@ void RSVPApp::_build_menu()
 
     _build_file_menu();
 
-    QMenu *bookmarks = bar->addMenu(QStringLiteral("Bookmarks"));
+    QMenu *bookmarks = bar->addMenu(QStringLiteral("&Bookmarks"));
     bookmarks->setObjectName(QStringLiteral("bookmarks_menu"));
     connect(add_item_showing(bookmarks, QStringLiteral("Mark current word…"), "mark_action",
                              QKeySequence(Qt::Key_B)),
@@ -50,8 +54,14 @@ void RSVPApp::_build_menu()
             &QAction::triggered, this, &RSVPApp::_bookmark_go_selected);
     connect(add_item(bookmarks, QStringLiteral("Remove selected bookmark"), "remove_action"),
             &QAction::triggered, this, &RSVPApp::_bookmark_remove_selected);
+    undo_remove_action =
+        add_item_showing(bookmarks, QStringLiteral("Undo remove bookmark"), "undo_remove_action",
+                         QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    undo_remove_action->setEnabled(false); // until a bookmark is removed
+    connect(undo_remove_action, &QAction::triggered, this, &RSVPApp::_undo_bookmark_remove);
     last_position_action =
-        add_item(bookmarks, QStringLiteral("Go to last position"), "last_position_action");
+        add_item(bookmarks, QStringLiteral("Go to last position"), "last_position_action",
+                 QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_L));
     last_position_action->setEnabled(false); // until a prepared document has one
     connect(last_position_action, &QAction::triggered, this, &RSVPApp::_go_to_last_position);
     furthest_position_action =
@@ -60,17 +70,42 @@ void RSVPApp::_build_menu()
     connect(furthest_position_action, &QAction::triggered, this,
             &RSVPApp::_go_to_furthest_position);
     connect(bookmarks, &QMenu::aboutToShow, this, &RSVPApp::_update_furthest_action);
+    // Another document prepared since the removal has nothing to undo.
+    connect(bookmarks, &QMenu::aboutToShow, this, &RSVPApp::_update_undo_remove_action);
 
-    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view_menu"));
+    QAction *larger = add_item(view, QStringLiteral("Larger word"), "larger_word_action");
+    // Ctrl+= is Ctrl++ without Shift on most keyboards.
+    larger->setShortcuts({QKeySequence(Qt::ControlModifier | Qt::Key_Equal),
+                          QKeySequence(Qt::ControlModifier | Qt::Key_Plus)});
+    connect(larger, &QAction::triggered, this, [this] { _change_word_size(WORD_SIZE_STEP); });
+    connect(add_item(view, QStringLiteral("Smaller word"), "smaller_word_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_Minus)),
+            &QAction::triggered, this, [this] { _change_word_size(-WORD_SIZE_STEP); });
+    connect(add_item(view, QStringLiteral("Normal word size"), "normal_word_action",
+                     QKeySequence(Qt::ControlModifier | Qt::Key_0)),
+            &QAction::triggered, this, [this] { _change_word_size(0); });
+    view->addSeparator();
+    QAction *context = add_item(view, QStringLiteral("Context panel"), "context_panel_action");
+    context->setCheckable(true);
+    // The panel's own triangle switches it too: the tick is set as the menu opens.
+    connect(view, &QMenu::aboutToShow, context,
+            [this, context] { context->setChecked(_context_panel_open); });
+    connect(context, &QAction::triggered, this, [this] { _toggle_context_panel(); });
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
-    connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action",
+    connect(add_item(help, QStringLiteral("Keyboard Shortcuts"), "keyboard_shortcuts_action",
                      QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, &RSVPApp::_show_keyboard_shortcuts);
+    connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action"),
             &QAction::triggered, this, &RSVPApp::_show_about);
 }
 
 void RSVPApp::_build_file_menu()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("file_menu"));
     // The Ctrl keys act wherever the focus is, the paste area and the URL field included.
     continue_action = add_item(file, QStringLiteral("Continue Reading"), "continue_action",
@@ -97,6 +132,54 @@ void RSVPApp::_build_file_menu()
     connect(add_item(file, QStringLiteral("Quit"), "quit_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_Q)),
             &QAction::triggered, this, &RSVPApp::_quit);
+}
+
+void RSVPApp::_show_keyboard_shortcuts()
+{
+    // Found by name: the dialogs have no meta-object of their own, so a cast would take an
+    // About dialog for it.
+    if (auto *open = findChild<QDialog *>(QStringLiteral("keyboard_shortcuts_dialog"),
+                                          Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    // Listed from what the window has: its shortcuts (each one's whatsThis says what it does)
+    // and the menu items with a key of their own. Keys that do the same share a line.
+    QList<ShortcutRow> rows;
+    const auto add = [&rows](const QKeySequence &key, const QString &action) {
+        const QString text = key.toString(QKeySequence::NativeText);
+        for (ShortcutRow &row : rows)
+            if (row.action == action) {
+                row.keys += QStringLiteral(", ") + text;
+                return;
+            }
+        rows.append({text, action});
+    };
+    for (const QShortcut *shortcut : findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
+        add(shortcut->key(), shortcut->whatsThis());
+    std::function<void(const QMenu *)> add_menu = [&](const QMenu *menu) {
+        for (const QAction *item : menu->actions()) {
+            if (item->menu())
+                add_menu(item->menu());
+            // An item that only shows a key has the window's shortcut above.
+            else if (!item->shortcut().isEmpty() && item->shortcutContext() != Qt::WidgetShortcut)
+                for (const QKeySequence &key : item->shortcuts())
+                    add(key, QString(item->text()).remove(QLatin1Char('&')));
+        }
+    };
+    for (const QAction *menu : menuBar()->actions())
+        if (menu->menu())
+            add_menu(menu->menu());
+    // Keys that belong to a place rather than to the window.
+    rows.append({QStringLiteral("Up, Down, Page Up, Page Down"),
+                 QStringLiteral("In the bookmark list: move the selection")});
+    rows.append({QStringLiteral("Alt+F, Alt+B, Alt+V, Alt+H"), QStringLiteral("Open a menu")});
+    rows.append({QStringLiteral("Tab"), QStringLiteral("Next field or button (Space presses it)")});
+    rows.append({QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
+                 QStringLiteral("Cancel a running load")});
+    auto *dialog = new ShortcutsDialog(rows, this);
+    dialog->show();
 }
 
 void RSVPApp::_show_about()

@@ -197,6 +197,10 @@ public:
     void _bookmark_go_selected();
     void _on_bookmark_double_click(const QModelIndex &row);
     void _bookmark_remove_selected();
+    /// Puts back the bookmark that Remove took last, once, while its document is prepared.
+    void _undo_bookmark_remove();
+    /// Enables the menu's undo item while there is a removal of this document to undo.
+    void _update_undo_remove_action();
 
     // --- shortcuts (shortcuts.cpp), menu bar and About dialog (menus.cpp) ---
     void _setup_shortcuts();
@@ -213,6 +217,10 @@ public:
     bool _on_end();
     bool _on_page_up();
     bool _on_page_down();
+    bool _on_delete();
+    bool _on_undo();
+    /// Ctrl+Return: prepares wherever the focus is.
+    bool _prepare_key();
     /// Opens the source panel if needed and puts the typing focus into the URL field.
     void _focus_url_field();
     /// Closes the window through its close handler, which saves the settings.
@@ -220,6 +228,8 @@ public:
     void _build_menu();
     void _build_file_menu();
     void _show_about();
+    /// Opens the "Keyboard Shortcuts" window, or brings the open one forward.
+    void _show_keyboard_shortcuts();
 
     // --- progress readout (progress.cpp) ---
     /// Has the readout follow the speed slider, the long-number check box and its factor.
@@ -267,6 +277,9 @@ public:
     void _restore_reading_settings(const Prefs &prefs);
     /// A control changed: written at once, or at most once a second while it keeps changing.
     void _on_reading_settings_changed();
+    /// Makes the word display's font one step larger (step > 0) or smaller (step < 0), from
+    /// WORD_SIZE_MIN up to what lets all columns fit; a step of 0 goes back to 100 %.
+    void _change_word_size(double step);
     void _save_reading_settings();
     /// The change that stores the options that differ from the file; none when none does.
     PrefsChange _reading_settings_change();
@@ -291,6 +304,8 @@ public:
     /// Binds the configure events, schedules the one idle restore and takes the close request.
     void _bind_window_geometry();
     void _apply_saved_geometry();
+    /// Moves a saved place that is not at least half on a screen onto the primary screen.
+    void _keep_on_a_screen(QPoint &frame, QSize &size) const;
     void _schedule_geometry_snapshot(QEvent *event);
     void _flush_geometry_snapshot();
     /// Saves the context settings and the geometry in one write, then destroys the window.
@@ -341,6 +356,10 @@ private:
     /// How often playback writes the position; tests shorten it.
     qint64 _position_save_interval_ms = POSITION_SAVE_WHILE_PLAYING_MS;
     QAction *last_position_action = nullptr;
+    QAction *undo_remove_action = nullptr;
+    /// The bookmark Remove took last and its document, until it is put back.
+    std::optional<Bookmark> _removed_bookmark;
+    QString _removed_bookmark_doc_fp;
     QAction *furthest_position_action = nullptr;
     /// The furthest word shown of the prepared document, with the stored one; -1 before any.
     qsizetype _furthest_position = -1;
@@ -357,6 +376,8 @@ private:
     /// The options as the file holds them, as far as this window knows.
     ReadingSettings _saved_settings;
     QTimer *_settings_save_timer = nullptr;
+    /// The word display's size in percent of its normal size.
+    double _word_size = WORD_SIZE_DEFAULT;
     /// Time since the last write of the options.
     QElapsedTimer _settings_clock;
 

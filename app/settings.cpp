@@ -1,13 +1,16 @@
 // The reading options that survive a restart: the speed, the longer pause for long numbers
-// and its factor. Restored at start; written when they change, at most once a second while a
-// slider is dragged, and at close.
+// and its factor, and the word's size. Restored at start; written when they change, at most once a
+// second while a slider is dragged, and at close.
 #include "app/rsvp_app.h"
 
 #include "ui/playback_panel.h"
 #include "ui/real_slider.h"
+#include "ui/word_display.h"
 
 #include <QCheckBox>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zelvo {
 
@@ -24,6 +27,8 @@ void RSVPApp::_restore_reading_settings(const Prefs &prefs)
     wpm_scale->set_value(stored.wpm);
     long_number_var->setChecked(stored.long_number_pause);
     long_number_scale->set_value(stored.long_number_factor);
+    _word_size = stored.word_size;
+    word_text->set_size_scale(_word_size / 100);
     // What the file holds: only what differs from it is written, so a start writes nothing.
     _saved_settings = stored;
 
@@ -61,12 +66,24 @@ PrefsChange RSVPApp::_reading_settings_change()
     if (_settings_save_timer)
         _settings_save_timer->stop();
     const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
-                              long_number_scale->value()};
+                              long_number_scale->value(), _word_size};
     const Prefs keys = reading_settings_keys(now, _saved_settings);
     if (keys.empty())
         return {};
     _saved_settings = now;
     return [keys](Prefs &prefs) { set_prefs_keys(prefs, keys); };
+}
+
+void RSVPApp::_change_word_size(double step)
+{
+    const double next =
+        step == 0 ? WORD_SIZE_DEFAULT : std::clamp(_word_size + step, WORD_SIZE_MIN, WORD_SIZE_MAX);
+    // Larger only while all 31 columns still fit: the fit to the area is the upper bound.
+    if (next == _word_size || (step > 0 && !word_text->fits_at(next / 100)))
+        return;
+    _word_size = next;
+    word_text->set_size_scale(_word_size / 100);
+    _on_reading_settings_changed();
 }
 
 } // namespace zelvo

@@ -1,13 +1,16 @@
 // The keyboard shortcuts of the main window. The reading keys (Space, the arrows, Home, End,
-// Page Up, Page Down and b) stand aside while the user types in a text field; the Ctrl keys
-// and F1 act wherever the focus is.
+// Page Up, Page Down, b and Delete) and Ctrl+Z stand aside while the user types in a text
+// field; the other Ctrl keys and F1 act wherever the focus is.
 #include "app/rsvp_app.h"
+
+#include "ui/bookmark_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace zelvo {
@@ -22,6 +25,21 @@ bool paste_area_key(const QKeyEvent &key)
            (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
 }
 
+/// Keys that move the bookmark list's selection while it has the focus.
+bool bookmark_list_key(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_PageUp ||
+            key.key() == Qt::Key_PageDown) &&
+           (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+}
+
+/// The key that presses a focused button.
+bool button_key(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Space && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 } // namespace
 
 void RSVPApp::_setup_shortcuts()
@@ -30,44 +48,67 @@ void RSVPApp::_setup_shortcuts()
     // window (the About dialog, a prompt, a message box). The paste area and the URL field claim
     // their typing keys before any shortcut sees them (Qt's shortcut override), and the
     // handlers' own _typing_focus test keeps it so for any other way a key could arrive.
-    const auto bind = [this](QKeyCombination key, const QString &name, auto action) {
+    // The one table of the window's own keys; the "Keyboard Shortcuts" window lists what it
+    // made (each shortcut's whatsThis is its line there), so the two cannot drift apart.
+    struct Key
+    {
+        QKeyCombination key;
+        const char *name;
+        bool (RSVPApp::*handler)();
+        const char *action;
+        bool shift_alike; // a reading key: Shift+Space is an easy slip of the thumb
+    };
+    static const Key keys[] = {
+        {Qt::Key_Space, "space", &RSVPApp::_on_space, "Play or pause", true},
+        {Qt::Key_Left, "left", &RSVPApp::_on_left, "One word back", true},
+        {Qt::Key_Right, "right", &RSVPApp::_on_right, "One word forward", true},
+        {Qt::Key_Up, "up", &RSVPApp::_on_up, "Faster by 10 words per minute", true},
+        {Qt::Key_Down, "down", &RSVPApp::_on_down, "Slower by 10 words per minute", true},
+        {Qt::Key_PageUp, "page_up", &RSVPApp::_on_page_up, "Previous sentence", true},
+        {Qt::Key_PageDown, "page_down", &RSVPApp::_on_page_down, "Next sentence", true},
+        {Qt::Key_Home, "home", &RSVPApp::_on_home, "First word", true},
+        {Qt::Key_End, "end", &RSVPApp::_on_end, "Last word", true},
+        // b, and B typed with Caps Lock, arrive as Key_B alone; B typed with Shift carries it.
+        {Qt::Key_B, "bookmark", &RSVPApp::_on_bookmark_key, "Mark the current word", true},
+        {Qt::Key_Delete, "delete", &RSVPApp::_on_delete, "Remove the selected bookmark", true},
+        // The text fields keep their own Ctrl+Z: they claim it before any shortcut sees it.
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Z), "undo", &RSVPApp::_on_undo,
+         "Undo the last bookmark removal", false},
+        // Ctrl+Return prepares from anywhere, the paste area above all, where the text just
+        // went. The keypad's Enter is the same key to the user.
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Return), "prepare", &RSVPApp::_prepare_key,
+         "Prepare", false},
+        {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter), "keypad_prepare",
+         &RSVPApp::_prepare_key, "Prepare", false},
+    };
+    const auto bind = [this](QKeyCombination key, const QString &name, const char *action,
+                             bool (RSVPApp::*handler)()) {
         auto *shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setObjectName(name);
+        shortcut->setWhatsThis(QString::fromUtf8(action));
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(true);
-        connect(shortcut, &QShortcut::activated, this, [this, action] { (this->*action)(); });
+        connect(shortcut, &QShortcut::activated, this, [this, handler] { (this->*handler)(); });
     };
-    // The reading keys act alike with Shift held: Shift+Space is an easy slip of the thumb.
-    const auto bind_reading_key = [&](Qt::Key key, const char *name, bool (RSVPApp::*handler)()) {
-        const QString base = QLatin1String(name);
-        bind(QKeyCombination(key), base + QStringLiteral("_shortcut"), handler);
-        bind(QKeyCombination(Qt::ShiftModifier, key),
-             QStringLiteral("shift_") + base + QStringLiteral("_shortcut"), handler);
-    };
-    bind_reading_key(Qt::Key_Space, "space", &RSVPApp::_on_space);
-    bind_reading_key(Qt::Key_Left, "left", &RSVPApp::_on_left);
-    bind_reading_key(Qt::Key_Right, "right", &RSVPApp::_on_right);
-    // b, and B typed with Caps Lock, arrive as Key_B alone; B typed with Shift carries it.
-    bind_reading_key(Qt::Key_B, "bookmark", &RSVPApp::_on_bookmark_key);
-    bind_reading_key(Qt::Key_Up, "up", &RSVPApp::_on_up);
-    bind_reading_key(Qt::Key_Down, "down", &RSVPApp::_on_down);
-    bind_reading_key(Qt::Key_Home, "home", &RSVPApp::_on_home);
-    bind_reading_key(Qt::Key_End, "end", &RSVPApp::_on_end);
-    bind_reading_key(Qt::Key_PageUp, "page_up", &RSVPApp::_on_page_up);
-    bind_reading_key(Qt::Key_PageDown, "page_down", &RSVPApp::_on_page_down);
-
-    // Ctrl+Return prepares from anywhere, the paste area above all, where the text just went.
-    // The keypad's Enter is the same key to the user.
-    bind(QKeyCombination(Qt::ControlModifier, Qt::Key_Return), QStringLiteral("prepare_shortcut"),
-         &RSVPApp::_prepare);
-    bind(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter),
-         QStringLiteral("keypad_prepare_shortcut"), &RSVPApp::_prepare);
-    // Ctrl+O, Ctrl+L, Ctrl+Q and F1 belong to the menu items that show them (menus.cpp).
+    for (const Key &k : keys) {
+        const QString base = QLatin1String(k.name);
+        bind(k.key, base + QStringLiteral("_shortcut"), k.action, k.handler);
+        if (k.shift_alike)
+            bind(QKeyCombination(Qt::ShiftModifier, k.key.key()),
+                 QStringLiteral("shift_") + base + QStringLiteral("_shortcut"), k.action,
+                 k.handler);
+    }
+    // The other Ctrl keys and F1 belong to the menu items that show them (menus.cpp).
 
     // Enter in the URL field loads it, as the button beside it does.
     connect(url_var, &QLineEdit::returnPressed, this, &RSVPApp::_load_url);
-    // The paste area scrolls with Page Up and Page Down while the user types in it.
+    // The paste area scrolls with Page Up and Page Down while the user types in it, and the
+    // bookmark list moves its selection with them and the up and down arrows.
     text_in->installEventFilter(this);
+    bookmark_listbox->installEventFilter(this);
+    // Space presses a button that Tab has reached, as it does in every dialog.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->installEventFilter(this);
 }
 
 bool RSVPApp::_typing_focus() const
@@ -82,10 +123,15 @@ bool RSVPApp::_typing_focus() const
 
 bool RSVPApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == text_in && event->type() == QEvent::ShortcutOverride &&
-        paste_area_key(*static_cast<QKeyEvent *>(event))) {
-        event->accept(); // the key goes to the paste area, not to a shortcut
-        return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        const bool own = (watched == text_in && paste_area_key(key)) ||
+                         (watched == bookmark_listbox && bookmark_list_key(key)) ||
+                         (qobject_cast<QPushButton *>(watched) && button_key(key));
+        if (own) {
+            event->accept(); // the key goes to the widget, not to a shortcut
+            return true;
+        }
     }
     return _filter_drop_event(watched, event) || QMainWindow::eventFilter(watched, event);
 }
@@ -151,6 +197,22 @@ bool RSVPApp::_on_page_up()
 bool RSVPApp::_on_page_down()
 {
     return unless_typing(*this, [this] { _go_to_next_sentence(); });
+}
+
+bool RSVPApp::_prepare_key()
+{
+    _prepare();
+    return true;
+}
+
+bool RSVPApp::_on_delete()
+{
+    return unless_typing(*this, [this] { _bookmark_remove_selected(); });
+}
+
+bool RSVPApp::_on_undo()
+{
+    return unless_typing(*this, [this] { _undo_bookmark_remove(); });
 }
 
 void RSVPApp::_focus_url_field()

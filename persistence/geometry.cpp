@@ -5,6 +5,7 @@
 #include "core/text_space.h"
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zelvo {
@@ -144,6 +145,37 @@ std::optional<GeometryPlacement> parse_geometry_placement(std::string_view text)
     placement.x = coordinate[0];
     placement.y = coordinate[1];
     return placement;
+}
+
+namespace {
+
+long long overlap_area(const ScreenRect &a, const ScreenRect &b) noexcept
+{
+    const long long w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const long long h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+} // namespace
+
+ScreenRect place_on_available_screen(const ScreenRect &frame,
+                                     const std::vector<ScreenRect> &available,
+                                     const ScreenRect &primary) noexcept
+{
+    if (frame.width <= 0 || frame.height <= 0 || available.empty() || primary.width <= 0 ||
+        primary.height <= 0)
+        return frame;
+    // Half of the window on one screen leaves its title bar or a corner to grab it by.
+    const long long area = frame.width * frame.height;
+    for (const ScreenRect &screen : available)
+        if (2 * overlap_area(frame, screen) >= area)
+            return frame;
+    ScreenRect placed;
+    placed.width = std::min(frame.width, primary.width);
+    placed.height = std::min(frame.height, primary.height);
+    placed.x = primary.x + (primary.width - placed.width) / 2;
+    placed.y = primary.y + (primary.height - placed.height) / 2;
+    return placed;
 }
 
 } // namespace zelvo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo {
 
@@ -50,5 +51,24 @@ struct GeometryPlacement
 /// plus) as a textual-geometry toolkit would; anything else, a position measured from the right
 /// or bottom edge ("-X") included, gives no value, and the caller keeps its default size.
 std::optional<GeometryPlacement> parse_geometry_placement(std::string_view text) noexcept;
+
+/// A rectangle on the desktop in pixels: its top-left corner and its size.
+struct ScreenRect
+{
+    long long x = 0;
+    long long y = 0;
+    long long width = 0;
+    long long height = 0;
+
+    bool operator==(const ScreenRect &) const = default;
+};
+
+/// Where a window whose frame covers `frame` is shown: unchanged when at least half of its area
+/// lies on one of the `available` screen areas; otherwise at its size, shrunk to fit, in the
+/// middle of `primary` (the primary screen's available area). Without any screen area, or with
+/// an empty frame, `frame` is given back.
+ScreenRect place_on_available_screen(const ScreenRect &frame,
+                                     const std::vector<ScreenRect> &available,
+                                     const ScreenRect &primary) noexcept;
 
 } // namespace zelvo

@@ -36,6 +36,8 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
         settings.long_number_pause = it->get<bool>();
     settings.long_number_factor = number_in(prefs, "long_number_factor", LONG_NUMBER_FACTOR_MIN,
                                             LONG_NUMBER_FACTOR_MAX, LONG_NUMBER_FACTOR_DEFAULT);
+    settings.word_size =
+        number_in(prefs, "word_size", WORD_SIZE_MIN, WORD_SIZE_MAX, WORD_SIZE_DEFAULT);
     return settings;
 }
 
@@ -48,6 +50,8 @@ Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &b
         keys["long_number_pause"] = now.long_number_pause;
     if (now.long_number_factor != before.long_number_factor)
         keys["long_number_factor"] = stored_number(now.long_number_factor);
+    if (now.word_size != before.word_size)
+        keys["word_size"] = stored_number(now.word_size);
     return keys;
 }
 

@@ -13,14 +13,22 @@ inline constexpr double LONG_NUMBER_FACTOR_MIN = 1.2;
 inline constexpr double LONG_NUMBER_FACTOR_MAX = 4.0;
 inline constexpr double LONG_NUMBER_FACTOR_DEFAULT = 2.0;
 
-/// The reading options that survive a restart, stored under "wpm", "long_number_pause" and
-/// "long_number_factor"; a reading option added later gets its own key here, read with the same
-/// rule: a missing or unusable value gives the control's start value.
+/// The word display's size in percent of its normal size: its range (the width the 31 cells
+/// must fit may hold it lower), its start value and its step.
+inline constexpr double WORD_SIZE_MIN = 50;
+inline constexpr double WORD_SIZE_MAX = 400;
+inline constexpr double WORD_SIZE_DEFAULT = 100;
+inline constexpr double WORD_SIZE_STEP = 10;
+
+/// The reading options that survive a restart, stored under "wpm", "long_number_pause",
+/// "long_number_factor" and "word_size"; a reading option added later gets its own key here, read
+/// with the same rule: a missing or unusable value gives the control's start value.
 struct ReadingSettings
 {
     double wpm = SPEED_WPM_DEFAULT;
     bool long_number_pause = false;
     double long_number_factor = LONG_NUMBER_FACTOR_DEFAULT;
+    double word_size = WORD_SIZE_DEFAULT;
 
     friend bool operator==(const ReadingSettings &, const ReadingSettings &) = default;
 };

@@ -83,14 +83,14 @@ CheckedUrl check_url(const QString &stripped)
     // QUrl splits the text into its components as RFC 3986 does. libcurl's own URL parser
     // would not serve here: it repairs "http:/host" and "http:///host" into an address with
     // a host, where RFC 3986 sees none.
+    // Whatever is not a full http or https address gets the one message that says what to
+    // type; QUrl's own texts ("Invalid scheme…") would not tell the user that.
     const QUrl url(stripped, QUrl::TolerantMode);
-    const QString rejected = QString::fromLatin1(URL_REJECTED_MESSAGE);
-    if (!url.isValid())
-        return {{}, url.errorString().isEmpty() ? rejected : url.errorString()};
     const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")) ||
+    if (!url.isValid() ||
+        (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")) ||
         url.authority().isEmpty())
-        return {{}, rejected};
+        return {{}, QString::fromLatin1(URL_REJECTED_MESSAGE)};
     // Fully encoded (blanks and letters beyond ASCII percent-encoded, the host in its ASCII
     // form), as browsers send an address the user pasted.
     return {url.toEncoded(QUrl::FullyEncoded), {}};

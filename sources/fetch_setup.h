@@ -19,8 +19,8 @@ struct CheckedUrl
     QString error;
 };
 
-/// Checks a stripped address: http or https with a host, else the rejection or the URL
-/// parser's own message.
+/// Checks a stripped address: http or https with a host, else URL_REJECTED_MESSAGE (also
+/// for a text the URL parser refuses).
 CheckedUrl check_url(const QString &stripped);
 
 /// The body of one fetch as it arrives, held to MAX_INPUT_BYTES before and after

@@ -27,7 +27,8 @@ const QString TIP_TEXT = QStringLiteral(
     "slider to jump to any word (playback pauses). Context below tracks nearby words with the "
     "current token centered. ORP (red) stays on one column. Bookmarks (b) are saved per "
     "document after Prepare. Punctuation slows slightly. Optional longer pause for plain numbers "
-    "> 1000. Space toggles play/pause when not typing in a field; ← / → step one word.");
+    "> 1000. Not typing: Space play/pause, ← / → word, ↑ / ↓ speed, Page Up / Down sentence, "
+    "Home / End, Esc cancels; F1 lists all keys.");
 
 namespace {
 

@@ -94,7 +94,7 @@ void announce(WordDisplay *display)
 } // namespace
 
 WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
-    : TextArea(mono, parent), m_full(mono), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
+    : TextArea(mono, parent), m_made(mono), m_full(mono), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::NoWrap);
@@ -106,8 +106,28 @@ WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
         (QAccessible::installFactory(&word_display_accessible), true);
 }
 
+void WordDisplay::set_size_scale(double scale)
+{
+    m_full = m_made;
+    m_full.setPointSizeF(m_made.pointSizeF() * scale);
+    if (m_fit_width >= 0)
+        fit_to_width(m_fit_width);
+    else if (m_full.pointSizeF() != font().pointSizeF())
+        apply_font(m_full);
+}
+
+bool WordDisplay::fits_at(double scale) const
+{
+    if (m_fit_width < 0)
+        return true;
+    QFont scaled = m_made;
+    scaled.setPointSizeF(m_made.pointSizeF() * scale);
+    return display_size(scaled).width() <= m_fit_width;
+}
+
 void WordDisplay::fit_to_width(int width)
 {
+    m_fit_width = width;
     QFont fitted = m_full;
     const int full_width = display_size(m_full).width();
     if (width < full_width) {

@@ -34,6 +34,12 @@ public:
     /// Takes the largest font size, up to the one it was made with, at which the whole display
     /// is at most `width` px wide, and redraws the line on show in it.
     void fit_to_width(int width);
+    /// Makes the font `scale` times the size it was made with (1 is 100 %) and fits it again
+    /// to the last width given to fit_to_width, which stays the upper bound.
+    void set_size_scale(double scale);
+    /// Whether all columns at `scale` times the size made with fit the last width given to
+    /// fit_to_width (true before any).
+    bool fits_at(double scale) const;
     /// The point size drawn now.
     double point_size() const { return font().pointSizeF(); }
     /// The share of point_size the word on show is drawn at: 1, or less for a long word.
@@ -58,7 +64,9 @@ private:
     /// Shapes the word of the line on show and fits it around the pivot column.
     void lay_out_word(QStringView drawn_line);
 
-    QFont m_full; // the font as made; fitting never grows past it
+    QFont m_made;         // the font as made
+    QFont m_full;         // m_made at the chosen size; fitting never grows past it
+    int m_fit_width = -1; // the last width fitted to; -1 before any
     QTextCharFormat m_orp;
     DisplayLine m_display; // the line on show; an empty line when nothing is shown
     QSize m_size;

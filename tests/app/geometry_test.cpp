@@ -2,12 +2,14 @@
 
 #include "ui/disclosure_label.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 
 #if defined(__linux__)
@@ -133,7 +135,8 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
         {"\" \\t1024x700+120+80 \\n\"", "1024x700+120+80", QSize(1024, 700), QPoint(120, 80)},
         {R"("1024x700")", "1024x700", QSize(1024, 700), std::nullopt},
         {R"("1024x700+-8+40")", "1024x700+-8+40", QSize(1024, 700), QPoint(-8, 40)},
-        {R"("1024x700+5000+5000")", "1024x700+5000+5000", QSize(1024, 700), QPoint(5000, 5000)},
+        // More than half of it on the screen (the offscreen platform's is 800 x 800).
+        {R"("720x520+400+0")", "720x520+400+0", QSize(720, 520), QPoint(400, 0)},
         {R"("720x520+0+0")", "720x520+0+0", QSize(720, 520), QPoint(0, 0)},
         {R"("700x600+10+10")", std::nullopt, std::nullopt, std::nullopt},
         {R"("1024X700+10+10")", std::nullopt, std::nullopt, std::nullopt},
@@ -167,6 +170,39 @@ TEST_F(GeometryTest, SavedGeometry_AppliedOnceWhenTheLoopIsFirstIdle)
         EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), window_geometry(w)) << "the first snapshot";
         EXPECT_EQ(prefs_bytes(), written) << "nothing is written while the program runs";
         app.reset();
+    }
+}
+
+TEST_F(GeometryTest, SavedGeometry_OffEveryScreen_CentredOnThePrimaryScreenShrunkToFit)
+{
+    const struct
+    {
+        const char *stored;
+        QSize size; // before shrinking
+    } cases[] = {
+        {"1024x700+5000+5000", QSize(1024, 700)},
+        {"720x520+3000+0", QSize(720, 520)}, // a monitor to the right, unplugged
+        {"760x600+-2000+-900", QSize(760, 600)},
+        {"900x640+401+0", QSize(900, 640)}, // a pixel less than half on the screen
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        write_prefs(QByteArray(R"({"geometry": ")") + c.stored + "\"}");
+        RSVPApp &w = show_window();
+        ASSERT_TRUE(settled(w));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        const QSize margins = frame.size() - w.size();
+        EXPECT_EQ(w.size(), c.size.boundedTo(screen.size() - margins));
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+        // What the close stores is the place the window now has, in the usual form.
+        const std::string now = window_geometry(w);
+        EXPECT_EQ(RSVPAppPeer::last_stable_geometry(w), now);
+        ASSERT_TRUE(close_window());
+        EXPECT_NE(prefs_bytes().find("\"geometry\": \"" + now + "\""), std::string::npos)
+            << prefs_bytes();
     }
 }
 

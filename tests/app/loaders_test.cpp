@@ -31,9 +31,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,10 +50,10 @@ using test::TestServer;
 const QString NO_WORDS =
     QStringLiteral("No words found. Paste text or load URL / PDF / text file.");
 const QStringList PDF_FILTERS = {QStringLiteral("PDF files (*.pdf)"),
-                                 QStringLiteral("All files (*.*)")};
+                                 QStringLiteral("All files (*)")};
 const QStringList TEXT_FILTERS = {QStringLiteral("Text files (*.txt)"),
                                   QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-                                  QStringLiteral("All files (*.*)")};
+                                  QStringLiteral("All files (*)")};
 
 const char PAGE_HTML[] = "<html><head><title>Zelvo page</title><script>var x = 1;</script>"
                          "<style>p{}</style></head><body><h1>Heading</h1>"
@@ -225,6 +227,10 @@ TEST_F(LoaderTest, LoadUrl_Failures_ErrorBoxThenFailureStatus)
         {QStringLiteral("example.com/page"), {}},
         {QStringLiteral("ftp://example.com/file.txt"), {}},
         {QStringLiteral("http:/no-host"), {}},
+        // No scheme but a port, and a blank in the host: the parser's own texts never show.
+        {QStringLiteral("127.0.0.1:%1/page").arg(server->port()), {}},
+        {QStringLiteral("http://exa mple.com/"), {}},
+        {QStringLiteral("exa mple.com"), {}},
         {QString::fromStdString(server->url("/missing")), QStringLiteral("404")},
     };
     for (const auto &c : cases) {
@@ -344,6 +350,53 @@ TEST_F(LoaderTest, LoadPdf_Failures_ErrorBoxThenFailureStatus)
         EXPECT_EQ(status_text(), "PDF load failed.");
         expect_prepared_text_kept(w);
         hooked.shown.clear();
+    }
+}
+
+// ---- "All files" -----------------------------------------------------------------------
+
+/// The patterns of a filter entry such as "Text files (*.txt *.md)".
+QStringList filter_patterns(const QString &filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool filter_matches(const QString &filter, const QString &name)
+{
+    const QStringList patterns = filter_patterns(filter);
+    return std::any_of(patterns.begin(), patterns.end(), [&](const QString &pattern) {
+        return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)
+            .match(name)
+            .hasMatch();
+    });
+}
+
+TEST_F(LoaderTest, OpenDialogs_AllFilesFilter_ListsNamesWithoutADot)
+{
+    // A licence folder's names: "GPL-3" and "BSD" have no dot and must be listed too.
+    const QStringList names = {QStringLiteral("GPL-3"),     QStringLiteral("BSD"),
+                               QStringLiteral("COPYING"),   QStringLiteral("notes.txt"),
+                               QStringLiteral("paper.pdf"), QStringLiteral("archive.tar.gz")};
+    RSVPApp &w = open();
+    const std::function<void()> openers[] = {
+        [this] { click("open_pdf_button"); }, [this] { click("open_text_button"); },
+        [&w] { w.findChild<QAction *>(QStringLiteral("open_action"))->trigger(); }};
+    for (const auto &open_dialog : openers) {
+        hooked.shown.clear();
+        open_dialog();
+        ASSERT_EQ(hooked.shown.size(), 1u);
+        const QStringList filters = hooked.shown[0].extra;
+        ASSERT_FALSE(filters.isEmpty());
+        EXPECT_EQ(filters.last(), "All files (*)") << hooked.shown[0].title.toStdString();
+        for (const QString &name : names)
+            EXPECT_TRUE(filter_matches(filters.last(), name))
+                << name.toStdString() << " " << hooked.shown[0].title.toStdString();
+        // The check itself tells the old pattern apart.
+        EXPECT_FALSE(filter_matches(QStringLiteral("All files (*.*)"), QStringLiteral("GPL-3")));
     }
 }
 

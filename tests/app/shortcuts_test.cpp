@@ -5,8 +5,10 @@
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
 #include "ui/disclosure_label.h"
+#include "ui/word_display.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace zelvo {
 namespace {
@@ -259,18 +262,19 @@ struct KeyCase
     double wpm;      ///< the speed afterwards, from 300
     const char *status;
     bool playing;
+    bool list_key; ///< the bookmark list takes it for its selection while it has the focus
 };
 
 const KeyCase READING_KEYS[] = {
-    {Qt::Key_Up, "Up", START_INDEX, 310, "Word 5 of 8", false},
-    {Qt::Key_Down, "Down", START_INDEX, 290, "Word 5 of 8", false},
-    {Qt::Key_Home, "Home", 0, 300, "Word 1 of 8", false},
-    {Qt::Key_End, "End", 7, 300, "Word 8 of 8", false},
-    {Qt::Key_PageUp, "PageUp", 3, 300, "Word 4 of 8", false},
-    {Qt::Key_PageDown, "PageDown", 6, 300, "Word 7 of 8", false},
-    {Qt::Key_Left, "Left", 3, 300, "Stepped back one word.", false},
-    {Qt::Key_Right, "Right", 5, 300, "Stepped forward one word.", false},
-    {Qt::Key_Space, "Space", START_INDEX, 300, "Playing… (Pause to stop timer)", true},
+    {Qt::Key_Up, "Up", START_INDEX, 310, "Word 5 of 8", false, true},
+    {Qt::Key_Down, "Down", START_INDEX, 290, "Word 5 of 8", false, true},
+    {Qt::Key_Home, "Home", 0, 300, "Word 1 of 8", false, false},
+    {Qt::Key_End, "End", 7, 300, "Word 8 of 8", false, false},
+    {Qt::Key_PageUp, "PageUp", 3, 300, "Word 4 of 8", false, true},
+    {Qt::Key_PageDown, "PageDown", 6, 300, "Word 7 of 8", false, true},
+    {Qt::Key_Left, "Left", 3, 300, "Stepped back one word.", false, false},
+    {Qt::Key_Right, "Right", 5, 300, "Stepped forward one word.", false, false},
+    {Qt::Key_Space, "Space", START_INDEX, 300, "Playing… (Pause to stop timer)", true, false},
 };
 
 TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
@@ -283,11 +287,12 @@ TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
         const char *name;
         QWidget *widget; ///< null: the main window itself
         bool typing;
+        bool list;
     } places[] = {
-        {"paste area", paste_area(), true},
-        {"URL field", url_field(), true},
-        {"window", nullptr, false},
-        {"bookmark list", bookmark_list(), false},
+        {"paste area", paste_area(), true, false},
+        {"URL field", url_field(), true, false},
+        {"window", nullptr, false, false},
+        {"bookmark list", bookmark_list(), false, true},
     };
     for (const auto &place : places) {
         for (const bool shift : {false, true}) {
@@ -305,7 +310,7 @@ TEST_F(ShortcutTest, ReadingKeys_ByFocusPlaceAndShift)
 
                 press(key.key, shift ? Qt::ShiftModifier : Qt::NoModifier);
 
-                if (place.typing) {
+                if (place.typing || (place.list && key.list_key)) {
                     EXPECT_EQ(Peer::index(w), START_INDEX) << what;
                     EXPECT_EQ(speed->value(), 300) << what;
                     EXPECT_EQ(status_text(), START_STATUS) << what;
@@ -522,14 +527,20 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
             (QStringList{QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
                          QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
                          QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-                         QStringLiteral("All files (*.*)")}));
+                         QStringLiteral("All files (*)")}));
 
-        const std::size_t before = about_dialogs().size();
+        // F1 lists the keys; About stays in the Help menu.
         focus->setFocus();
         press(Qt::Key_F1);
-        EXPECT_EQ(about_dialogs().size(), before + 1) << focus->objectName().toStdString();
-        for (AboutDialog *about : about_dialogs())
-            about->close();
+        QDialog *keys = w.findChild<QDialog *>(QStringLiteral("keyboard_shortcuts_dialog"));
+        ASSERT_NE(keys, nullptr) << focus->objectName().toStdString();
+        EXPECT_TRUE(keys->isVisible());
+        EXPECT_EQ(keys->windowTitle(), "Keyboard Shortcuts");
+        for (QDialog *open : w.findChildren<QDialog *>())
+            EXPECT_NE(open->windowTitle(), "About Zelvo-Reader");
+        QPointer<QDialog> gone(keys);
+        keys->close();
+        ASSERT_TRUE(wait_until([&] { return gone.isNull(); }));
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
@@ -553,16 +564,273 @@ TEST_F(ShortcutTest, CtrlQ_ClosesThroughTheCloseHandler_SavingTheSettings)
     EXPECT_TRUE(saved.contains("geometry"));
 }
 
+// ---- Bookmark keys, buttons and the list of keys --------------------------------------------
+
+class BookmarkKeyTest : public ShortcutTest
+{
+protected:
+    /// A prepared text with bookmarks "a", "b" and "c" on its first three words.
+    RSVPApp &open_with_bookmarks()
+    {
+        RSVPApp &w = open_window();
+        prepare(SENTENCES);
+        for (int i = 0; i < 3; ++i) {
+            seek_to(i);
+            dialogs.prompt_answers.push_back(QString(QChar(u'a' + i)));
+            click("mark_button");
+        }
+        dialogs.shown.clear();
+        return w;
+    }
+
+    QStringList labels() const
+    {
+        QStringList out;
+        for (int i = 0; i < bookmark_list()->count(); ++i)
+            out << bookmark_list()->row_text(i).section(QStringLiteral("  "), 0, 0);
+        return out;
+    }
+};
+
+TEST_F(BookmarkKeyTest, ListKeys_MoveTheSelectionWhileTheListHasTheFocus)
+{
+    RSVPApp &w = open_with_bookmarks();
+    bookmark_list()->set_current_row(0);
+    bookmark_list()->setFocus();
+    const qsizetype index = Peer::index(w);
+    const struct
+    {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 1},
+                 {Qt::Key_Down, 2},
+                 {Qt::Key_Up, 1},
+                 {Qt::Key_PageDown, 2},
+                 {Qt::Key_PageUp, 0}};
+    for (const auto &step : steps) {
+        press(step.key);
+        EXPECT_EQ(bookmark_list()->current_row(), step.row) << step.key;
+        EXPECT_EQ(slider("wpm_scale")->value(), 300) << "the speed stays";
+        EXPECT_EQ(Peer::index(w), index) << "the position stays";
+    }
+    // Elsewhere the same keys keep their reading meaning.
+    w.setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(slider("wpm_scale")->value(), 290);
+    EXPECT_EQ(bookmark_list()->current_row(), 0);
+}
+
+TEST_F(BookmarkKeyTest, Delete_RemovesTheSelected_CtrlZ_PutsItBackOnce)
+{
+    RSVPApp &w = open_with_bookmarks();
+    const struct
+    {
+        const char *place;
+        QWidget *focus; ///< null: the main window
+    } places[] = {{"bookmark list", bookmark_list()}, {"window", nullptr}};
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        bookmark_list()->set_current_row(1);
+        (place.focus ? place.focus : &w)->setFocus();
+        press(Qt::Key_Delete);
+        EXPECT_EQ(labels(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        EXPECT_EQ(status_text(), "Removed bookmark: b");
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(labels(),
+                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        EXPECT_EQ(status_text(), "Bookmark restored: b");
+        press(Qt::Key_Z, Qt::ControlModifier); // once only
+        EXPECT_EQ(labels().size(), 3);
+    }
+    // Stored too: the restored bookmark is in the file.
+    EXPECT_NE(read_prefs().dump().find("\"label\":\"b\""), std::string::npos)
+        << read_prefs().dump();
+    for (const auto &shown : dialogs.shown)
+        ADD_FAILURE() << shown.title.toStdString() << ": " << shown.text.toStdString();
+}
+
+TEST_F(BookmarkKeyTest, TextFields_KeepTheirOwnDeleteAndUndo)
+{
+    open_with_bookmarks();
+    bookmark_list()->set_current_row(0);
+    click("remove_button");
+    ASSERT_EQ(labels().size(), 2);
+    paste_area()->setFocus();
+    QTest::keyClicks(paste_area(), QStringLiteral("xy"));
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(labels().size(), 2) << "Ctrl+Z in the paste area undoes its typing only";
+    url_field()->setFocus();
+    url_field()->setText(QStringLiteral("http://example.org"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(labels().size(), 2);
+}
+
+TEST_F(BookmarkKeyTest, UndoMenuItem_EnabledOnlyForARemovalOfThisDocument)
+{
+    RSVPApp &w = open_with_bookmarks();
+    auto *undo = w.findChild<QAction *>(QStringLiteral("undo_remove_action"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    bookmark_list()->set_current_row(2);
+    w.findChild<QAction *>(QStringLiteral("remove_action"))->trigger();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(labels().size(), 3);
+    EXPECT_FALSE(undo->isEnabled());
+
+    // Removed, then another document prepared: nothing there to put back.
+    bookmark_list()->set_current_row(0);
+    click("remove_button");
+    prepare(QStringLiteral("another text"));
+    Q_EMIT w.findChild<QMenu *>(QStringLiteral("bookmarks_menu"))->aboutToShow();
+    EXPECT_FALSE(undo->isEnabled());
+    w.setFocus();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bookmark_list()->count(), 0);
+}
+
+TEST_F(ShortcutTest, Buttons_ReachedWithTab_SpacePressesTheFocusedOne)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    seek_to(START_INDEX);
+    url_field()->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("load_url_button"));
+    button("back_button")->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_EQ(Peer::index(w), START_INDEX - 1) << "Back pressed, not Play";
+    EXPECT_FALSE(Peer::playing(w));
+}
+
+TEST_F(ShortcutTest, CtrlShiftL_GoesToTheLastPosition)
+{
+    RSVPApp &w = open_window();
+    auto *last = w.findChild<QAction *>(QStringLiteral("last_position_action"));
+    QSignalSpy triggered(last, &QAction::triggered);
+    last->setEnabled(true);
+    w.setFocus();
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered.size(), 1);
+}
+
+TEST_F(ShortcutTest, KeyboardShortcutsWindow_ListsEveryKeyTheWindowHas)
+{
+    RSVPApp &w = open_window();
+    ASSERT_NE(open_about(), nullptr); // an open About dialog is no list of keys
+    w.findChild<QAction *>(QStringLiteral("keyboard_shortcuts_action"))->trigger();
+    auto *table = w.findChild<QTreeWidget *>(QStringLiteral("shortcut_table"));
+    ASSERT_NE(table, nullptr);
+    QStringList listed;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = table->topLevelItem(i);
+        EXPECT_FALSE(row->text(1).isEmpty()) << row->text(0).toStdString();
+        listed << row->text(0).split(QStringLiteral(", "));
+    }
+    std::vector<QKeySequence> keys;
+    for (const QShortcut *shortcut : w.findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
+        keys.push_back(shortcut->key());
+    for (const QAction *action : w.findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            keys.push_back(action->shortcut());
+    EXPECT_GE(keys.size(), 30u);
+    for (const QKeySequence &key : keys)
+        EXPECT_TRUE(listed.contains(key.toString(QKeySequence::NativeText)))
+            << key.toString().toStdString();
+    for (const char *key : {"Ctrl+Z", "Del", "F1", "Ctrl+Shift+L", "Esc"})
+        EXPECT_TRUE(listed.contains(QLatin1String(key))) << key;
+
+    // The tip names the main keys and where to find the rest.
+    const QString tip = child<QLabel>("tip")->text();
+    for (const char *key :
+         {"Space", "←", "→", "↑", "↓", "Page Up", "Home", "End", "Esc", "F1 lists all keys"})
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(key))) << key;
+
+    // F1 again brings the same window forward.
+    w.findChild<QAction *>(QStringLiteral("keyboard_shortcuts_action"))->trigger();
+    EXPECT_EQ(w.findChildren<QTreeWidget *>(QStringLiteral("shortcut_table")).size(), 1);
+}
+
+// ---- Word size ---------------------------------------------------------------------------
+
+TEST_F(ShortcutTest, WordSize_StepsOfTenPercent_BetweenHalfAndTheFit_Remembered)
+{
+    RSVPApp &w = open_window();
+    const auto *display = child<WordDisplay>("word_text");
+    // Wide enough for the whole display at its normal 52 pt.
+    constexpr double normal = 52;
+    w.resize(1700, w.height());
+    ASSERT_TRUE(wait_until([&] { return display->point_size() == normal; }));
+    const auto share = [&] { return display->point_size() / normal; };
+    paste_area()->setFocus(); // the Ctrl keys act wherever the focus is
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.9, 0.01);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 1.0, 0.01);
+    for (int i = 0; i < 10; ++i)
+        press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.5, 0.01) << "never below half";
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.6, 0.01);
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(share(), 0.7, 0.01);
+    // Larger only while the 31 columns fit the word area: the steps stop there.
+    for (int i = 0; i < 40; ++i)
+        press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_LE(display->width(), child<QWidget>("word_area")->width());
+    const double largest = display->point_size();
+    EXPECT_GT(largest, normal);
+    EXPECT_LT(largest, 4 * normal);
+    // A wider window leaves room for a step more.
+    w.resize(w.width() + 400, w.height());
+    ASSERT_TRUE(wait_until([&] { return child<QWidget>("word_area")->width() > 1700; }));
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(display->point_size(), largest);
+    EXPECT_LE(display->width(), child<QWidget>("word_area")->width());
+
+    press(Qt::Key_0, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    press(Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_TRUE(wait_until([&] { return read_prefs().value("word_size", 0.0) == 80.0; }));
+    app.reset();
+    RSVPApp &again = open_window();
+    again.resize(1700, again.height());
+    const auto *shown = child<WordDisplay>("word_text");
+    EXPECT_TRUE(wait_until([&] { return std::abs(shown->point_size() / normal - 0.8) < 0.01; }))
+        << "the next start shows the word at the size chosen: " << shown->point_size();
+}
+
+TEST_F(ShortcutTest, ViewMenu_ContextPanelItem_ShowsAndSwitchesThePanel)
+{
+    RSVPApp &w = open_window();
+    auto *view = w.findChild<QMenu *>(QStringLiteral("view_menu"));
+    auto *item = w.findChild<QAction *>(QStringLiteral("context_panel_action"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(item, nullptr);
+    QWidget *body = child<QWidget>("context_body");
+    for (int i = 0; i < 2; ++i) {
+        const bool open = body->isVisible();
+        Q_EMIT view->aboutToShow();
+        EXPECT_EQ(item->isChecked(), open);
+        item->trigger();
+        EXPECT_EQ(body->isVisible(), !open);
+    }
+}
+
 // ---- Menu bar ------------------------------------------------------------------------------
 
-TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
+TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->text(), "File");
-    EXPECT_EQ(menus[1]->text(), "Bookmarks");
-    EXPECT_EQ(menus[2]->text(), "Help");
+    ASSERT_EQ(menus.size(), 4);
+    // Alt+F, Alt+B, Alt+V and Alt+H open them.
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "&Bookmarks");
+    EXPECT_EQ(menus[2]->text(), "&View");
+    EXPECT_EQ(menus[3]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
         {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
@@ -576,11 +844,18 @@ TEST_F(ShortcutTest, MenuBar_ThreeMenusInOrder_EachItemShowsItsKey_NoTearOff)
         {{QStringLiteral("Mark current word…"), QStringLiteral("B")},
          {QStringLiteral("Go to selected bookmark"), {}},
          {QStringLiteral("Remove selected bookmark"), {}},
-         {QStringLiteral("Go to last position"), {}},
+         {QStringLiteral("Undo remove bookmark"), QStringLiteral("Ctrl+Z")},
+         {QStringLiteral("Go to last position"), QStringLiteral("Ctrl+Shift+L")},
          {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
-        {{QStringLiteral("About Zelvo-Reader"), QStringLiteral("F1")}},
+        {{QStringLiteral("Larger word"), QStringLiteral("Ctrl+=")},
+         {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
+         {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("Context panel"), {}}},
+        {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
+         {QStringLiteral("About Zelvo-Reader"), {}}},
     };
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < 4; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());

@@ -117,7 +117,8 @@ TEST_F(AppTest, FocusOnlyWhereTheUserTypes)
          {"prepare_button", "play_button", "pause_button", "back_button", "forward_button",
           "restart_button", "load_url_button", "open_pdf_button", "open_text_button", "mark_button",
           "go_button", "remove_button", "about_button", "cancel_load_button"})
-        EXPECT_EQ(button(name)->focusPolicy(), Qt::NoFocus) << name;
+        EXPECT_EQ(button(name)->focusPolicy(), Qt::TabFocus)
+            << "Tab reaches it, a click not: " << name;
     EXPECT_EQ(child<QCheckBox>("long_number_var")->focusPolicy(), Qt::NoFocus);
     for (const char *name :
          {"wpm_scale", "long_number_scale", "progress_scale", "context_lines_scale"})
@@ -164,7 +165,7 @@ TEST_F(AppTest, WidgetTexts)
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     const auto *tip = w.findChild<QLabel *>(QStringLiteral("tip"));
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->text().size(), 434);
+    EXPECT_EQ(tip->text().size(), 484); // it names the main keys and F1
     EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(0x66, 0x66, 0x66));
     EXPECT_EQ(tip->font().pointSize(), 10);
     const auto *credits = w.findChild<QLabel *>(QStringLiteral("credits"));

@@ -84,7 +84,8 @@ template<typename Probe> auto poll(Probe probe) -> decltype(probe())
     }
 }
 
-TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClosesIt)
+/// The tools these tests drive the X server with that are not installed.
+QStringList missing_tools()
 {
     const char *const names[] = {"Xvfb", "openbox", "wmctrl", "xdotool", "xwininfo", "xprop"};
     QStringList missing;
@@ -92,7 +93,82 @@ TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClose
         if (QStandardPaths::findExecutable(QLatin1String(name)).isEmpty())
             missing << QLatin1String(name);
     }
-    if (!missing.isEmpty())
+    return missing;
+}
+
+/// Starts the window manager on display, then the program; the program's window id, or
+/// empty when it did not show one.
+QString start_program(QProcess &window_manager, QProcess &program, const QString &display,
+                      const QString &wm_home, const QProcessEnvironment &env)
+{
+    // A window manager frames the window, so that its frame and client positions differ, and
+    // it turns the close request into WM_DELETE_WINDOW.
+    window_manager.setProcessEnvironment(environment_for(display, wm_home));
+    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!window_manager.waitForStarted(STEP_TIMEOUT_MS) ||
+        !poll([&] { return tool_output(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, env); }))
+        return {};
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZELVO_READER_PATH), {});
+    if (!program.waitForStarted(STEP_TIMEOUT_MS))
+        return {};
+    const auto found = tool_output(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Zelvo-Reader$")},
+                                   env);
+    if (!found || found->trimmed().isEmpty())
+        return {};
+    return QStringLiteral("0x%1").arg(found->trimmed().split('\n').first().toULong(), 0, 16);
+}
+
+TEST(RealProgram, GeometryOfAnUnpluggedMonitor_OpensOnTheScreenThatIsThere)
+{
+    if (const QStringList missing = missing_tools(); !missing.isEmpty())
+        GTEST_SKIP() << "needs " << missing.join(QStringLiteral(", ")).toStdString()
+                     << " (tools/setup.sh installs them)";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString prefs_folder = home + QStringLiteral("/config/zelvo-reader");
+    ASSERT_TRUE(QDir().mkpath(prefs_folder));
+    {
+        // Saved on a monitor right of a 1600 px one, which is all that is left now.
+        QFile file(prefs_folder + QStringLiteral("/preferences.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"geometry":"1024x700+3000+0"})");
+    }
+    Display display(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), 10000,
+                    QStringLiteral("1600x1000x24"));
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not report its display";
+    const QProcessEnvironment env = environment_for(display.name(), home);
+    QProcess window_manager;
+    QProcess program;
+    const QString window = start_program(window_manager, program, display.name(),
+                                         temp.filePath(QStringLiteral("wm")), env);
+    ASSERT_FALSE(window.isEmpty()) << "no visible window named Zelvo-Reader";
+
+    // Centred on the screen at its saved size; the frame's few pixels may shift it a little.
+    std::optional<Placement> placed;
+    poll([&] {
+        placed = placement_of(window, env);
+        return placed && placed->width == 1024 && placed->height == 700 && placed->frame_x < 1600;
+    });
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->width, 1024);
+    EXPECT_EQ(placed->height, 700);
+    EXPECT_NEAR(placed->frame_x, (1600 - 1024) / 2, 20);
+    EXPECT_NEAR(placed->frame_y, (1000 - 700) / 2, 40);
+
+    ASSERT_TRUE(tool_output(QStringLiteral("wmctrl"),
+                            {QStringLiteral("-i"), QStringLiteral("-c"), window}, env));
+    ASSERT_TRUE(program.waitForFinished(STEP_TIMEOUT_MS)) << "the program did not end";
+    stop(window_manager);
+}
+
+TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClosesIt)
+{
+    if (const QStringList missing = missing_tools(); !missing.isEmpty())
         GTEST_SKIP() << "needs " << missing.join(QStringLiteral(", ")).toStdString()
                      << " (tools/setup.sh installs them)";
 
@@ -117,30 +193,11 @@ TEST(RealProgram, ReopensWhereItWasAndStoresItsSettingsWhenTheWindowManagerClose
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not report its display";
     const QProcessEnvironment env = environment_for(display.name(), home);
 
-    // A window manager frames the window, so that its frame and client positions differ, and
-    // it turns the close request into WM_DELETE_WINDOW.
     QProcess window_manager;
-    window_manager.setProcessEnvironment(
-        environment_for(display.name(), temp.filePath(QStringLiteral("wm"))));
-    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(window_manager.waitForStarted(STEP_TIMEOUT_MS));
-    ASSERT_TRUE(poll([&] {
-        return tool_output(QStringLiteral("wmctrl"), {QStringLiteral("-m")}, env);
-    })) << "openbox did not take over the display";
-
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(ZELVO_READER_PATH), {});
-    ASSERT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS)) << ZELVO_READER_PATH;
-
-    const auto found = tool_output(QStringLiteral("xdotool"),
-                                   {QStringLiteral("search"), QStringLiteral("--sync"),
-                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Zelvo-Reader$")},
-                                   env);
-    ASSERT_TRUE(found && !found->trimmed().isEmpty()) << "no visible window named Zelvo-Reader";
-    const QString window =
-        QStringLiteral("0x%1").arg(found->trimmed().split('\n').first().toULong(), 0, 16);
+    const QString window = start_program(window_manager, program, display.name(),
+                                         temp.filePath(QStringLiteral("wm")), env);
+    ASSERT_FALSE(window.isEmpty()) << "no visible window named Zelvo-Reader";
 
     // The saved geometry is applied once the program's loop is idle and the window manager
     // has framed the window: look until it stands there.

@@ -126,5 +126,38 @@ TEST(Geometry, PlacementForToolkitsWithoutTextualGeometry)
         EXPECT_FALSE(parse_geometry_placement(text)) << text;
 }
 
+TEST(Geometry, PlacedOnAScreenWhereAtLeastHalfOfItShows)
+{
+    const ScreenRect left{0, 0, 1600, 1000};     // the primary screen's available area
+    const ScreenRect right{1600, 0, 1920, 1080}; // a second monitor beside it
+    const struct
+    {
+        const char *name;
+        ScreenRect frame;
+        std::vector<ScreenRect> screens;
+        ScreenRect placed;
+    } cases[] = {
+        {"inside", {100, 50, 1024, 700}, {left}, {100, 50, 1024, 700}},
+        {"exactly half off the right edge", {1088, 0, 1024, 700}, {left}, {1088, 0, 1024, 700}},
+        {"a pixel more than half off", {1089, 0, 1024, 700}, {left}, {288, 150, 1024, 700}},
+        {"half off the top", {100, -350, 1024, 700}, {left}, {100, -350, 1024, 700}},
+        {"on the second monitor", {3000, 0, 1024, 700}, {left, right}, {3000, 0, 1024, 700}},
+        {"the second monitor unplugged", {3000, 0, 1024, 700}, {left}, {288, 150, 1024, 700}},
+        {"far off, larger than the screen", {5000, 5000, 2000, 1200}, {left}, {0, 0, 1600, 1000}},
+        {"far off, wider only", {-4000, 10, 1800, 600}, {left}, {0, 200, 1600, 600}},
+        {"half on each of two", {1100, 0, 1000, 700}, {left, right}, {1100, 0, 1000, 700}},
+        // Less than half on either monitor: moved all the same.
+        {"mostly below both", {1200, 600, 1000, 1000}, {left, right}, {300, 0, 1000, 1000}},
+        {"no screens known", {5000, 5000, 1024, 700}, {}, {5000, 5000, 1024, 700}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(place_on_available_screen(c.frame, c.screens, left), c.placed) << c.name;
+
+    // The primary screen need not start at the origin.
+    const ScreenRect offset{-1920, 200, 1920, 1040};
+    EXPECT_EQ(place_on_available_screen({9000, 0, 1024, 700}, {offset}, offset),
+              (ScreenRect{-1472, 370, 1024, 700}));
+}
+
 } // namespace
 } // namespace zelvo

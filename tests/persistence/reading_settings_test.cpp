@@ -48,9 +48,31 @@ TEST(ReadingSettings, OnlyChangedOptionsAreSaved_WholeNumbersAsIntegers)
               "{\n  \"wpm\": 333.33\n}\n");
 }
 
+TEST(ReadingSettings, WordSize_HeldToItsRange_SavedWhenChanged)
+{
+    const struct
+    {
+        const char *prefs;
+        double word_size;
+    } cases[] = {
+        {R"({})", 100},
+        {R"({"word_size": 130})", 130},
+        {R"({"word_size": 10})", 50},
+        {R"({"word_size": 9000})", 400},
+        {R"({"word_size": "120"})", 100},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        ASSERT_TRUE(prefs) << c.prefs;
+        EXPECT_EQ(reading_settings_from(*prefs).word_size, c.word_size) << c.prefs;
+    }
+    EXPECT_EQ(format_json_text(reading_settings_keys({300, false, 2.0, 80}, ReadingSettings{})),
+              "{\n  \"word_size\": 80\n}\n");
+}
+
 TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
 {
-    const ReadingSettings chosen{612.5, true, 1.25};
+    const ReadingSettings chosen{612.5, true, 1.25, 70};
     const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
     const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
     ASSERT_TRUE(read);

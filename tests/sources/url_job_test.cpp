@@ -317,6 +317,16 @@ TEST_F(UrlJobTest, NoFullHttpAddress_IsRejectedAndNothingIsSent)
         "https://",
         "mailto:reader@example.com",
         "javascript:alert(1)",
+        // No scheme, with a port: the parser reads "127.0.0.1" as a scheme and refuses it.
+        "127.0.0.1:" + port + "/page",
+        "127.0.0.1:" + port,
+        "[::1]:" + port + "/page",
+        // Texts the parser itself refuses, with spaces in the host among them.
+        "http://[::1",
+        "http://exa mple.com/",
+        "exa mple.com",
+        "http ://127.0.0.1:" + port + "/page",
+        "http://127.0.0.1:99999/page",
     };
     const std::size_t before = request_count();
     for (const std::string &address : addresses) {
@@ -327,14 +337,12 @@ TEST_F(UrlJobTest, NoFullHttpAddress_IsRejectedAndNothingIsSent)
     EXPECT_EQ(request_count(), before);
 }
 
-TEST_F(UrlJobTest, TextTheUrlParserRefuses_FailsWithTheParsersMessage)
+TEST_F(UrlJobTest, SpacesInsideAFullAddress_AreSentEncoded)
 {
-    for (const char *address : {"http://[::1", "http://exa mple.com/"}) {
-        const LoadResult r = load(QString::fromLatin1(address));
-        ASSERT_FALSE(r.ok()) << address;
-        EXPECT_FALSE(r.error.isEmpty()) << address;
-        EXPECT_NE(r.error, QString::fromLatin1(URL_REJECTED_MESSAGE)) << address;
-    }
+    // A full address keeps working when a pasted path or query holds a blank.
+    const LoadResult r = load(url("/page") + QStringLiteral("?q=two words"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(*r.text, QString::fromUtf8(PAGE_TEXT));
 }
 
 TEST(UrlJobTimeout, ServerThatNeverAnswers_FailsAfterTheTimeout)

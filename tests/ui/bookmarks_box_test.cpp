@@ -97,9 +97,9 @@ TEST_F(BookmarksBoxTest, ListTakesTheFocusButtonsDoNot_FourRowsHigh)
 {
     EXPECT_EQ(box.objectName(), "bookmarks_box");
     expect_focus_policies(box, {{"bookmark_listbox", Qt::StrongFocus},
-                                {"mark_button", Qt::NoFocus},
-                                {"go_button", Qt::NoFocus},
-                                {"remove_button", Qt::NoFocus}});
+                                {"mark_button", Qt::TabFocus},
+                                {"go_button", Qt::TabFocus},
+                                {"remove_button", Qt::TabFocus}});
     const BookmarkList *list = box.bookmark_listbox();
     EXPECT_EQ(list->minimumHeight(), list->maximumHeight());
     show_labels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),

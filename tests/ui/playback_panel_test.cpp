@@ -140,12 +140,12 @@ TEST_F(PlaybackPanelTest, NoControlTakesTheFocus)
     expect_focus_policies(panel, {{"wpm_scale", Qt::NoFocus},
                                   {"long_number_var", Qt::NoFocus},
                                   {"long_number_scale", Qt::NoFocus},
-                                  {"prepare_button", Qt::NoFocus},
-                                  {"play_button", Qt::NoFocus},
-                                  {"pause_button", Qt::NoFocus},
-                                  {"back_button", Qt::NoFocus},
-                                  {"forward_button", Qt::NoFocus},
-                                  {"restart_button", Qt::NoFocus}});
+                                  {"prepare_button", Qt::TabFocus},
+                                  {"play_button", Qt::TabFocus},
+                                  {"pause_button", Qt::TabFocus},
+                                  {"back_button", Qt::TabFocus},
+                                  {"forward_button", Qt::TabFocus},
+                                  {"restart_button", Qt::TabFocus}});
 }
 
 } // namespace

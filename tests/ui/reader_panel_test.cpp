@@ -210,8 +210,8 @@ TEST_F(ReaderPanelTest, ControlsKeepTheirNamesAndFocusPolicies)
                                   {"context_disclosure", Qt::NoFocus},
                                   {"context_text", Qt::NoFocus},
                                   {"word_text", Qt::NoFocus},
-                                  {"cancel_load_button", Qt::NoFocus},
-                                  {"about_button", Qt::NoFocus},
+                                  {"cancel_load_button", Qt::TabFocus},
+                                  {"about_button", Qt::TabFocus},
                                   {"bookmark_listbox", Qt::StrongFocus}});
     for (const char *name : {"status", "progress_label", "word_area", "word_area_inner",
                              "context_body", "context_lines_label", "tip", "credits"})

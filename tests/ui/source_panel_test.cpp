@@ -102,9 +102,9 @@ TEST_F(SourcePanelTest, ControlsKeepTheirNamesAndFocusPolicies)
     EXPECT_EQ(panel.objectName(), "source_panel");
     expect_focus_policies(panel, {{"text_in", Qt::StrongFocus},
                                   {"url_var", Qt::StrongFocus},
-                                  {"load_url_button", Qt::NoFocus},
-                                  {"open_pdf_button", Qt::NoFocus},
-                                  {"open_text_button", Qt::NoFocus},
+                                  {"load_url_button", Qt::TabFocus},
+                                  {"open_pdf_button", Qt::TabFocus},
+                                  {"open_text_button", Qt::TabFocus},
                                   {"source_disclosure", Qt::NoFocus}});
     // Six lines of its font high, whatever the panel's height.
     const QPlainTextEdit *paste = panel.text_in();
