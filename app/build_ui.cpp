@@ -12,9 +12,9 @@
 #include "ui/playback_panel.h"
 #include "ui/reader_panel.h"
 #include "ui/source_panel.h"
+#include "ui/theme.h"
 #include "ui/word_display.h"
 
-#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +31,7 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     auto *central = new QWidget;
     central->setObjectName(QStringLiteral("central"));
     auto *panels = new QVBoxLayout(central);
-    // Each panel 8 px from the sides and 4 px above and below: 8 px between two panels.
-    panels->setContentsMargins(8, 4, 8, 4);
+    panels->setContentsMargins(PANELS_MARGINS);
     panels->setSpacing(8);
     panels->addWidget(_build_source_panel(central));
     panels->addWidget(_build_playback_panel(central));
@@ -129,7 +128,7 @@ ReaderPanel *RSVPApp::_build_reader_panel(QWidget *parent, const std::pair<QStri
     continue_hint->setAlignment(Qt::AlignCenter);
     continue_hint->setWordWrap(true);
     continue_hint->setFont(system_font(14));
-    set_text_colour(continue_hint, QColor(0x66, 0x66, 0x66));
+    mark_quiet(continue_hint, QuietText::Hint);
     continue_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     continue_hint->hide();
     word_area->set_fit([this](QSize area) {

@@ -7,6 +7,7 @@
 #include "persistence/geometry.h"
 #include "persistence/prefs_store.h"
 #include "persistence/text_rules.h"
+#include "ui/centring_frame.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -142,6 +143,9 @@ void RSVPApp::_schedule_geometry_snapshot(QEvent *event)
 void RSVPApp::_flush_geometry_snapshot()
 {
     _geom_save_after.reset();
+    // Full screen is no place to open at: the place from before it is kept.
+    if (_full_screen || isFullScreen())
+        return;
     if (std::optional<std::string> geometry = normalize_geometry_from_window(this))
         _last_stable_geometry = std::move(geometry);
 }
@@ -162,8 +166,9 @@ void RSVPApp::_on_close()
         updates["context_panel_open"] = _context_panel_open;
         // A change made less than the debounce delay ago is not in the snapshot: the snapshot
         // from before it is what the next start restores.
-        const std::optional<std::string> geometry =
-            _last_stable_geometry ? _last_stable_geometry : normalize_geometry_from_window(this);
+        const std::optional<std::string> geometry = _last_stable_geometry || _full_screen
+                                                        ? _last_stable_geometry
+                                                        : normalize_geometry_from_window(this);
         if (geometry && _validate_saved_geometry(*geometry))
             updates["geometry"] = std::string(trim_token_space(*geometry));
         _save_prefs([updates, position = _doc_position_change(),
@@ -197,6 +202,11 @@ void RSVPApp::moveEvent(QMoveEvent *event)
 void RSVPApp::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    // A new size places everything anew; the word's kept place starts afresh with it.
+    if (_word_room_above != 0)
+        _set_word_room_above(0);
+    if (word_area)
+        word_area->set_offset({});
     _schedule_geometry_snapshot(event);
 }
 

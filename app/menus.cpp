@@ -3,14 +3,17 @@
 
 #include "ui/about_dialog.h"
 #include "ui/shortcuts_dialog.h"
+#include "ui/theme.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 
 #include <functional>
+#include <utility>
 
 namespace zelvo {
 
@@ -34,6 +37,18 @@ QAction *add_item_showing(QMenu *menu, const QString &text, const char *name,
     QAction *action = add_item(menu, text, name, key);
     action->setShortcutContext(Qt::WidgetShortcut);
     return action;
+}
+
+/// Gives the window the items of `menu` that have a key: a hidden menu bar (full screen) takes
+/// its items' keys with it, the window's own do not go.
+void keep_item_keys(QWidget *window, const QMenu *menu)
+{
+    for (QAction *item : menu->actions()) {
+        if (item->menu())
+            keep_item_keys(window, item->menu());
+        else if (!item->shortcut().isEmpty() && item->shortcutContext() != Qt::WidgetShortcut)
+            window->addAction(item);
+    }
 }
 
 } // namespace
@@ -87,12 +102,32 @@ void RSVPApp::_build_menu()
                      QKeySequence(Qt::ControlModifier | Qt::Key_0)),
             &QAction::triggered, this, [this] { _change_word_size(0); });
     view->addSeparator();
+    QMenu *themes = view->addMenu(QStringLiteral("&Theme"));
+    themes->setObjectName(QStringLiteral("theme_menu"));
+    auto *theme_group = new QActionGroup(themes);
+    for (const auto &[theme, label] : {std::pair{ThemeName::System, "System"},
+                                       {ThemeName::Light, "Light"},
+                                       {ThemeName::Dark, "Dark"},
+                                       {ThemeName::Sepia, "Sepia"}}) {
+        QAction *item = add_item(themes, QLatin1String(label),
+                                 ("theme_" + theme_key(theme) + "_action").toLatin1().constData());
+        item->setCheckable(true);
+        item->setData(theme_key(theme));
+        item->setChecked(theme == _theme);
+        theme_group->addAction(item);
+        _theme_actions.append(item);
+        connect(item, &QAction::triggered, this, [this, theme] { _set_theme(theme); });
+    }
     QAction *context = add_item(view, QStringLiteral("Context panel"), "context_panel_action");
     context->setCheckable(true);
     // The panel's own triangle switches it too: the tick is set as the menu opens.
     connect(view, &QMenu::aboutToShow, context,
             [this, context] { context->setChecked(_context_panel_open); });
     connect(context, &QAction::triggered, this, [this] { _toggle_context_panel(); });
+    full_screen_action = add_item(view, QStringLiteral("Full Screen"), "full_screen_action",
+                                  QKeySequence(Qt::Key_F11));
+    full_screen_action->setCheckable(true);
+    connect(full_screen_action, &QAction::triggered, this, [this] { _toggle_full_screen(); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
@@ -101,6 +136,10 @@ void RSVPApp::_build_menu()
             &QAction::triggered, this, &RSVPApp::_show_keyboard_shortcuts);
     connect(add_item(help, QStringLiteral("About Zelvo-Reader"), "about_action"),
             &QAction::triggered, this, &RSVPApp::_show_about);
+
+    for (const QAction *menu : bar->actions())
+        if (menu->menu())
+            keep_item_keys(this, menu->menu());
 }
 
 void RSVPApp::_build_file_menu()

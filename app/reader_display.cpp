@@ -64,7 +64,7 @@ void RSVPApp::_scroll_context_to_center_current()
 
 void RSVPApp::_apply_context_panel_visibility()
 {
-    _reader_panel->set_context_open(_context_panel_open);
+    _keep_word_still([this] { _reader_panel->set_context_open(_context_panel_open); });
     if (_context_panel_open && !_reading->empty())
         QTimer::singleShot(0, this, &RSVPApp::_scroll_context_to_center_current);
 }

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/fonts.h"
 #include "ui/source_panel.h"
+#include "ui/word_display.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _mono = _pick_mono_font(this);
 
     _build_ui(_mono);
+    keep_dialogs_clear_of(this, word_area);
     _restore_reading_settings(*prefs);
     _build_menu();
     _bind_reading_session();
@@ -115,19 +117,62 @@ void RSVPApp::_set_status(const QString &msg)
 
 void RSVPApp::_apply_source_panel_visibility()
 {
-    if (!panels_scroll || !isVisible()) {
-        _source_panel->set_open(_source_panel_open);
+    _keep_word_still([this] { _source_panel->set_open(_source_panel_open); });
+}
+
+void RSVPApp::_keep_word_still(const std::function<void()> &change)
+{
+    if (!panels_scroll || !isVisible() || _full_screen) {
+        change();
         return;
     }
-    // The panels above the word area change height: scroll by as much, where the scroll range
-    // allows, so that the word stays where the reader's eyes are.
-    QWidget *panels = panels_scroll->widget();
+    // The word stays where the reader's eyes are. A panel that changes height moves it; it is
+    // put back by, in turn: room kept above the panels given back, scrolling, its place
+    // inside the word area where that is taller than the word, and room kept above the panels
+    // where nothing else can. A scroll bar that comes or goes moves it sideways, inside the
+    // word area. A new window size starts afresh (resizeEvent).
+    QWidget *viewport = panels_scroll->viewport();
     QScrollBar *bar = panels_scroll->verticalScrollBar();
-    const int before = word_area->mapTo(panels, QPoint()).y() - bar->value();
-    _source_panel->set_open(_source_panel_open);
-    settle_layouts();
-    const int after = word_area->mapTo(panels, QPoint()).y();
-    bar->setValue(after - before);
+    const auto word_at = [&] {
+        settle_layouts();
+        return word_text->mapTo(viewport, QPoint());
+    };
+    const QPoint target = word_at();
+    change();
+    for (int pass = 0; pass < 8; ++pass) {
+        const QPoint shift = word_at() - target;
+        const int moved = shift.y(); // down is positive
+        if (moved == 0) {
+            const QPoint offset = word_area->offset();
+            word_area->set_offset(offset - QPoint(shift.x(), 0));
+            if (word_area->offset() == offset)
+                return; // in place, or as near as the word area allows
+            continue;
+        }
+        if (moved > 0 && _word_room_above > 0) {
+            _set_word_room_above(std::max(0, _word_room_above - moved));
+            continue;
+        }
+        const int value = std::clamp(bar->value() + moved, bar->minimum(), bar->maximum());
+        if (value != bar->value()) {
+            bar->setValue(value);
+            continue;
+        }
+        const QPoint offset = word_area->offset();
+        word_area->set_offset(offset - QPoint(0, moved));
+        if (word_area->offset() != offset)
+            continue;
+        if (moved < 0)
+            _set_word_room_above(_word_room_above - moved);
+        else
+            return; // nothing left to give back
+    }
+}
+
+void RSVPApp::_set_word_room_above(int room)
+{
+    _word_room_above = room;
+    panels_scroll->widget()->layout()->setContentsMargins(PANELS_MARGINS + QMargins(0, room, 0, 0));
 }
 
 void RSVPApp::_toggle_source_panel()

@@ -11,6 +11,7 @@
 #include "sources/parse_job.h"
 #include "ui/about_picture.h"
 #include "ui/reader_panel.h"
+#include "ui/theme.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -24,6 +25,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <QMargins>
 
 class QAction;
 class QCheckBox;
@@ -40,6 +43,9 @@ class QScrollArea;
 class QTimer;
 
 namespace zelvo {
+
+/// Around the panels: each panel 8 px from the sides and 4 px above and below, 8 px between two.
+inline constexpr QMargins PANELS_MARGINS(8, 4, 8, 4);
 
 class BookmarkList;
 class BookmarksBox;
@@ -219,6 +225,7 @@ public:
     bool _on_page_down();
     bool _on_delete();
     bool _on_undo();
+    bool _on_escape();
     /// Ctrl+Return: prepares wherever the focus is.
     bool _prepare_key();
     /// Opens the source panel if needed and puts the typing focus into the URL field.
@@ -280,6 +287,15 @@ public:
     /// Makes the word display's font one step larger (step > 0) or smaller (step < 0), from
     /// WORD_SIZE_MIN up to what lets all columns fit; a step of 0 goes back to 100 %.
     void _change_word_size(double step);
+    /// Runs `change`, then puts the word display back where it was on screen.
+    void _keep_word_still(const std::function<void()> &change);
+    void _set_word_room_above(int room);
+    void _toggle_full_screen();
+    void _enter_full_screen();
+    void _leave_full_screen();
+    /// Makes `theme` the window's colours and remembers it.
+    void _set_theme(ThemeName theme);
+    void _apply_theme();
     void _save_reading_settings();
     /// The change that stores the options that differ from the file; none when none does.
     PrefsChange _reading_settings_change();
@@ -369,6 +385,7 @@ private:
     /// The recent source being reopened, until its load succeeds.
     std::optional<RecentSource> _reopening;
     QAction *continue_action = nullptr;
+    QAction *full_screen_action = nullptr;
     /// The word area's line before any Prepare: the most recent document and the key.
     QLabel *continue_hint = nullptr;
 
@@ -378,6 +395,17 @@ private:
     QTimer *_settings_save_timer = nullptr;
     /// The word display's size in percent of its normal size.
     double _word_size = WORD_SIZE_DEFAULT;
+    ThemeName _theme = ThemeName::System;
+    bool _full_screen = false;
+    int _word_room_above = 0; // px kept above the panels so that the word did not move
+    Qt::WindowStates _state_before_full_screen;
+    struct ShownBeforeFullScreen
+    {
+        bool menu_bar = true;
+        bool source_panel = true;
+        bool playback_panel = true;
+    } _shown_before_full_screen;
+    QList<QAction *> _theme_actions; // the View menu's theme items, one checked
     /// Time since the last write of the options.
     QElapsedTimer _settings_clock;
 

@@ -1,11 +1,14 @@
 // The reading options that survive a restart: the speed, the longer pause for long numbers
-// and its factor, and the word's size. Restored at start; written when they change, at most once a
-// second while a slider is dragged, and at close.
+// and its factor, the word's size and the theme. Restored at start; written when they change, at
+// most once a second while a slider is dragged, and at close.
 #include "app/rsvp_app.h"
 
 #include "ui/playback_panel.h"
 #include "ui/real_slider.h"
+#include "ui/theme.h"
 #include "ui/word_display.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QTimer>
@@ -29,6 +32,8 @@ void RSVPApp::_restore_reading_settings(const Prefs &prefs)
     long_number_scale->set_value(stored.long_number_factor);
     _word_size = stored.word_size;
     word_text->set_size_scale(_word_size / 100);
+    _theme = theme_named(QString::fromStdString(stored.theme));
+    _apply_theme();
     // What the file holds: only what differs from it is written, so a start writes nothing.
     _saved_settings = stored;
 
@@ -66,12 +71,32 @@ PrefsChange RSVPApp::_reading_settings_change()
     if (_settings_save_timer)
         _settings_save_timer->stop();
     const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
-                              long_number_scale->value(), _word_size};
+                              long_number_scale->value(), _word_size,
+                              theme_key(_theme).toStdString()};
     const Prefs keys = reading_settings_keys(now, _saved_settings);
     if (keys.empty())
         return {};
     _saved_settings = now;
     return [keys](Prefs &prefs) { set_prefs_keys(prefs, keys); };
+}
+
+void RSVPApp::_set_theme(ThemeName theme)
+{
+    if (theme == _theme)
+        return;
+    _theme = theme;
+    _apply_theme();
+    _on_reading_settings_changed();
+}
+
+void RSVPApp::_apply_theme()
+{
+    const ThemeColours colours = theme_colours(_theme, desktop_palette());
+    apply_theme_palette(colours);
+    // At once, not when the palette's change events come round.
+    _reader_panel->apply_theme(colours);
+    for (QAction *action : _theme_actions)
+        action->setChecked(theme_named(action->data().toString()) == _theme);
 }
 
 void RSVPApp::_change_word_size(double step)

@@ -71,6 +71,7 @@ void RSVPApp::_setup_shortcuts()
         // b, and B typed with Caps Lock, arrive as Key_B alone; B typed with Shift carries it.
         {Qt::Key_B, "bookmark", &RSVPApp::_on_bookmark_key, "Mark the current word", true},
         {Qt::Key_Delete, "delete", &RSVPApp::_on_delete, "Remove the selected bookmark", true},
+        {Qt::Key_Escape, "escape", &RSVPApp::_on_escape, "Leave full screen", false},
         // The text fields keep their own Ctrl+Z: they claim it before any shortcut sees it.
         {QKeyCombination(Qt::ControlModifier, Qt::Key_Z), "undo", &RSVPApp::_on_undo,
          "Undo the last bookmark removal", false},

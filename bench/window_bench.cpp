@@ -10,15 +10,20 @@
 #include "tests/support/window_peer.h"
 #include "ui/bookmark_list.h"
 #include "ui/dialogs.h"
+#include "ui/disclosure_label.h"
 #include "ui/real_slider.h"
+#include "ui/theme.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +32,11 @@
 #include <QWindow>
 
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -285,6 +295,106 @@ void bench_tick_error(RSVPApp &app)
 
 // --- start-up: a child process that shows the window and reports once it is exposed ---
 
+/// The lowest contrast, over every theme on this desktop and on a dark one, of the word, the
+/// pivot letter, the context text and its current word, and the window's text.
+void bench_theme_contrast()
+{
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+    double lowest = 21;
+    for (const QPalette &desktop : {zelvo::desktop_palette(), dark}) {
+        for (zelvo::ThemeName name : {zelvo::ThemeName::System, zelvo::ThemeName::Light,
+                                      zelvo::ThemeName::Dark, zelvo::ThemeName::Sepia}) {
+            const zelvo::ThemeColours c = zelvo::theme_colours(name, desktop);
+            for (const auto &[fore, back] :
+                 {std::pair{c.display_text, c.display_background},
+                  {c.pivot, c.display_background},
+                  {c.context_text, c.context_background},
+                  {c.context_current, c.context_background},
+                  {c.window.color(QPalette::WindowText), c.window.color(QPalette::Window)}})
+                lowest = std::min(lowest, zelvo::contrast_ratio(fore, back));
+        }
+    }
+    print("theme_min_contrast_ratio", lowest, 2);
+}
+
+/// The largest move of the word display on screen over the first Play (which closes the source
+/// panel), a load with its Cancel button, its cancel, and the panels opened and closed, at the
+/// sizes people use.
+void bench_word_shift(RSVPApp &app)
+{
+    // A socket that queues the connection and never answers: the load runs until cancelled.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (silent < 0 || ::bind(silent, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(silent, 8) != 0 ||
+        ::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::printf("word_shift_px_max: no loopback socket, skipped\n");
+        return;
+    }
+    const int port = ntohs(address.sin_port);
+    int largest = 0;
+    for (const QSize size : {QSize(900, 640), QSize(720, 520), QSize(1200, 1000)}) {
+        app.resize(size);
+        QCoreApplication::processEvents();
+        prepare_text(app, make_text(2000));
+        named<zelvo::RealSlider>(app, "progress_scale")->set_value(1);
+        const auto where = [&app] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            return named<QWidget>(app, "word_text")->mapToGlobal(QPoint());
+        };
+        const QPoint before = where();
+        const auto measure = [&] {
+            const QPoint moved = where() - before;
+            largest = std::max({largest, std::abs(moved.x()), std::abs(moved.y())});
+        };
+        click(app, "play_button");
+        measure();
+        click(app, "pause_button");
+        measure();
+        named<QWidget>(app, "url_var")
+            ->setProperty("text", QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        Q_EMIT named<zelvo::DisclosureLabel>(app, "source_disclosure")->clicked();
+        measure();
+        click(app, "load_url_button");
+        measure();
+        click(app, "cancel_load_button");
+        measure();
+        for (const char *triangle :
+             {"context_disclosure", "context_disclosure", "source_disclosure"}) {
+            Q_EMIT named<zelvo::DisclosureLabel>(app, triangle)->clicked();
+            measure();
+        }
+    }
+    ::close(silent);
+    print("word_shift_px_max", largest, 0);
+}
+
+/// A cell's width with the window full screen on a 1920 px wide screen (where there is one).
+void bench_full_screen_cell(RSVPApp &app)
+{
+    const QScreen *screen = app.screen();
+    if (!screen || screen->geometry().width() != 1920)
+        return;
+    named<QAction>(app, "full_screen_action")->trigger();
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && app.geometry() != screen->geometry())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    if (app.geometry() == screen->geometry()) {
+        const auto *display = named<QWidget>(app, "word_text");
+        print("fullscreen_word_cell_px_1920",
+              QFontMetricsF(display->font()).horizontalAdvance(QLatin1Char('0')), 1);
+    }
+    named<QAction>(app, "full_screen_action")->trigger();
+    QCoreApplication::processEvents();
+}
+
 int startup_child(int argc, char **argv)
 {
     QApplication application(argc, argv);
@@ -406,7 +516,10 @@ int run_benchmarks(int argc, char **argv)
         if (std::getenv("ZELVO_BENCH_UPDATES_ONLY"))
             return 0;
         bench_tick_error(window);
+        bench_word_shift(window);
+        bench_full_screen_cell(window);
     }
+    bench_theme_contrast();
     bench_million_bookmarks();
     bench_startup(QCoreApplication::applicationFilePath());
     return 0;
@@ -423,7 +536,7 @@ void run_under_xvfb(const QString &self)
     QProcess server;
     server.start(xvfb,
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                   QStringLiteral("tcp")});
     QByteArray number;
     QDeadlineTimer deadline(10000);

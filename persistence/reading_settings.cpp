@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zelvo {
 
@@ -38,6 +39,11 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
                                             LONG_NUMBER_FACTOR_MAX, LONG_NUMBER_FACTOR_DEFAULT);
     settings.word_size =
         number_in(prefs, "word_size", WORD_SIZE_MIN, WORD_SIZE_MAX, WORD_SIZE_DEFAULT);
+    if (const auto it = prefs.find("theme"); it != prefs.end() && it->is_string()) {
+        const auto &name = it->get_ref<const std::string &>();
+        if (std::ranges::find(THEME_KEYS, name) != std::end(THEME_KEYS))
+            settings.theme = name;
+    }
     return settings;
 }
 
@@ -52,6 +58,8 @@ Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &b
         keys["long_number_factor"] = stored_number(now.long_number_factor);
     if (now.word_size != before.word_size)
         keys["word_size"] = stored_number(now.word_size);
+    if (now.theme != before.theme)
+        keys["theme"] = now.theme;
     return keys;
 }
 

@@ -2,6 +2,7 @@
 
 #include "about_picture.h"
 #include "fonts.h"
+#include "theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -49,15 +50,10 @@ constexpr int TEXT_COLUMNS = 72;
 constexpr int TEXT_LINES = 13;
 constexpr int TEXT_PADDING = 4;
 
-QLabel *make_label(const QString &text, const QFont &font, const QColor *colour, QWidget *parent)
+QLabel *make_label(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
-    if (colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *colour);
-        label->setPalette(palette);
-    }
     return label;
 }
 
@@ -126,13 +122,12 @@ QWidget *AboutDialog::build_content(const QString &picture_path)
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    auto *name =
-        make_label(QStringLiteral("Zelvo-Reader"), system_font(18, true), nullptr, content);
+    auto *name = make_label(QStringLiteral("Zelvo-Reader"), system_font(18, true), content);
     name->setObjectName(QStringLiteral("about_name"));
     column->addWidget(name, 0, Qt::AlignLeft);
-    const QColor description_colour(0x44, 0x44, 0x44);
     auto *description = make_label(QStringLiteral("RSVP reader for PDF, web, and pasted text"),
-                                   system_font(11), &description_colour, content);
+                                   system_font(11), content);
+    mark_quiet(description, QuietText::Description);
     description->setObjectName(QStringLiteral("about_description"));
     column->addWidget(description, 0, Qt::AlignLeft);
     column->addSpacing(8);
@@ -158,16 +153,16 @@ QWidget *AboutDialog::build_picture_block(const QString &picture_path, QWidget *
         // A picture has no text of its own for a screen reader to speak.
         shown->setAccessibleName(QStringLiteral("Ball-and-stick model of zelvorane"));
     } else {
-        const QColor missing_colour(0x88, 0x88, 0x88);
-        shown = make_label(ABOUT_PICTURE_MISSING, system_font(9), &missing_colour, picture_block);
+        shown = make_label(ABOUT_PICTURE_MISSING, system_font(9), picture_block);
+        mark_quiet(shown, QuietText::Faint);
         shown->setObjectName(QStringLiteral("about_picture_missing"));
     }
     block->addWidget(shown, 0, Qt::AlignLeft);
     block->addSpacing(6);
-    const QColor caption_colour(0x66, 0x66, 0x66);
     auto *caption = make_label(
         QStringLiteral("Zelvorane — ball-and-stick model (racemic mixture; not stereochemical)."),
-        system_font(9), &caption_colour, picture_block);
+        system_font(9), picture_block);
+    mark_quiet(caption, QuietText::Hint);
     caption->setObjectName(QStringLiteral("about_caption"));
     block->addWidget(caption, 0, Qt::AlignLeft);
     return picture_block;

@@ -2,8 +2,8 @@
 
 #include "ui/fonts.h"
 #include "ui/panel_layout.h"
+#include "ui/theme.h"
 
-#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,7 +44,7 @@ BookmarksBox::BookmarksBox(QWidget *parent) : QGroupBox(QStringLiteral("Bookmark
     auto *hint = make_label(QStringLiteral("Shortcut: b — mark   ·   double-click = go"), this);
     hint->setObjectName(QStringLiteral("bookmark_hint"));
     hint->setFont(system_font(10));
-    set_text_colour(hint, QColor(0x66, 0x66, 0x66));
+    mark_quiet(hint, QuietText::Hint);
     buttons->addWidget(hint);
     buttons->addStretch(1);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "centring_frame.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zelvo {
@@ -48,13 +49,34 @@ void CentringFrame::resizeEvent(QResizeEvent *event)
     place_child();
 }
 
+void CentringFrame::set_offset(QPoint offset)
+{
+    m_offset = offset;
+    m_offset = this->offset(); // kept as held, so that a larger frame later does not add to it
+    place_child();
+}
+
+QPoint CentringFrame::offset() const
+{
+    if (!m_child)
+        return {};
+    // Held so that the child stays whole inside the frame; no room, no offset.
+    const auto held = [](int want, int room) {
+        const int slack = std::max(0, room);
+        const int middle = slack / 2;
+        return std::clamp(want, -middle, slack - middle);
+    };
+    return {held(m_offset.x(), width() - m_child->width()),
+            held(m_offset.y(), height() - m_child->height())};
+}
+
 void CentringFrame::place_child()
 {
     if (!m_child)
         return;
     const QSize size = m_child->size();
     // Integer halves of a negative slack move the child left and up: an even cut both sides.
-    m_child->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    m_child->move(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2) + offset());
 }
 
 } // namespace zelvo

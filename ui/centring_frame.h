@@ -19,6 +19,11 @@ public:
     void set_child(QWidget *child);
     /// Called with the frame's size whenever it changes, before the child is placed.
     void set_fit(std::function<void(QSize)> fit);
+    /// Moves the child this many px right and down from the middle (left and up when
+    /// negative), as far as the frame has room around it; (0, 0) centres it again.
+    void set_offset(QPoint offset);
+    /// The offset in use, after the frame's room held it.
+    QPoint offset() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +36,7 @@ private:
 
     QWidget *m_child = nullptr;
     std::function<void(QSize)> m_fit;
+    QPoint m_offset;
 };
 
 } // namespace zelvo

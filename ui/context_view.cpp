@@ -1,5 +1,7 @@
 #include "context_view.h"
 
+#include "ui/theme.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -20,14 +22,32 @@ constexpr double CENTRED_WITHIN_PX = 2.5;
 } // namespace
 
 ContextView::ContextView(const QFont &font, QWidget *parent)
-    : TextArea(font, parent), m_current(bold_tag(QColor(0x7e, 0xcb, 0xff)))
+    : TextArea(font, parent), m_current(bold_tag(current_theme().context_current))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WordWrap);
     set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
-    set_colours(QColor(0x22, 0x22, 0x22), QColor(0xc8, 0xc8, 0xc8));
+    set_colours(current_theme().context_background, current_theme().context_text);
+}
+
+void ContextView::set_theme(const QColor &background, const QColor &text, const QColor &current)
+{
+    set_colours(background, text);
+    m_current = bold_tag(current);
+    // The span on show takes the new colours at once, not at the next word.
+    const WritableScope writable(*this);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(m_plain_format);
+    if (m_tag) {
+        cursor.setPosition(m_tag->start);
+        cursor.setPosition(m_tag->start + m_tag->length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(m_current);
+    }
+    cursor.endEditBlock();
 }
 
 void ContextView::set_lines(int lines)

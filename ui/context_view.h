@@ -17,6 +17,8 @@ public:
 
     /// Height of the area in lines of its font, border and inner margins added.
     void set_lines(int lines);
+    /// The background, the text's and the current word's colours; the span on show is recoloured.
+    void set_theme(const QColor &background, const QColor &text, const QColor &current);
 
     /// Shows a span with "ctx_current" on its current token.
     void show_span(const ContextSpan &span);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,14 @@ public:
     virtual std::optional<QString> text_prompt(QWidget *parent, const QString &title,
                                                const QString &label, const QString &initial) = 0;
 };
+
+/// Text prompts over `window` open where they do not cover `area` (the word display), where
+/// the screen has room above or below it.
+void keep_dialogs_clear_of(QWidget *window, QWidget *area);
+
+/// Where a dialog of `dialog`'s size (its frame included) goes so as not to cover `avoid`:
+/// centred under it, else above it, inside `screen`; no value when neither fits.
+std::optional<QPoint> place_clear_of(QSize dialog, const QRect &avoid, const QRect &screen);
 
 /// The real dialogs: QMessageBox, QFileDialog and QInputDialog.
 class QtDialogs : public Dialogs

@@ -1,6 +1,5 @@
 #include "ui/panel_layout.h"
 
-#include <QColor>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,13 +21,6 @@ QPushButton *make_button(const QString &text, const char *name, QWidget *parent)
 QLabel *make_label(const QString &text, QWidget *parent)
 {
     return new QLabel(text, parent);
-}
-
-void set_text_colour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
 }
 
 void set_char_width(QLabel *label, int chars)

@@ -5,7 +5,6 @@
 
 #include <initializer_list>
 
-class QColor;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -21,8 +20,6 @@ inline constexpr QMargins PANEL_INSET(4, 0, 4, 0);
 QPushButton *make_button(const QString &text, const char *name, QWidget *parent);
 
 QLabel *make_label(const QString &text, QWidget *parent);
-
-void set_text_colour(QWidget *widget, const QColor &colour);
 
 /// Makes a label as wide as `chars` digits of its font, as the toolkit counts character widths.
 void set_char_width(QLabel *label, int chars);

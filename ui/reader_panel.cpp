@@ -7,9 +7,10 @@
 #include "ui/fonts.h"
 #include "ui/panel_layout.h"
 #include "ui/real_slider.h"
+#include "ui/theme.h"
 #include "ui/word_display.h"
 
-#include <QColor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,8 +33,6 @@ const QString TIP_TEXT = QStringLiteral(
 
 namespace {
 
-// The word area's dark ground.
-const QColor READER_BACKGROUND(0x1a, 0x1a, 0x1a);
 // What a wheel notch or an arrow key moves the context lines slider by.
 constexpr double LINES_STEP = 1;
 // Gap between the position slider and the readout, in px.
@@ -51,13 +50,15 @@ ReaderPanel::ReaderPanel(const QFont &word_font, int lines_min, int lines_max, i
     reader->setSpacing(0);
 
     reader->addLayout(build_position_row());
-    reader->addLayout(build_status_row());
+    m_status_row = build_status_row();
+    reader->addLayout(m_status_row);
 
     reader->addSpacing(16);
     reader->addWidget(build_word_area(word_font), 1);
     reader->addSpacing(16);
 
-    reader->addLayout(build_context_header(lines_min, lines_max, lines));
+    m_context_header = build_context_header(lines_min, lines_max, lines);
+    reader->addLayout(m_context_header);
     reader->addWidget(build_context_body(lines));
     set_context_open(true);
 
@@ -66,8 +67,41 @@ ReaderPanel::ReaderPanel(const QFont &word_font, int lines_min, int lines_max, i
     bookmarks_row->addWidget(m_bookmarks_box);
     reader->addLayout(bookmarks_row);
 
-    reader->addLayout(padded(build_tip(), QMargins(8, 0, 8, 4)));
-    reader->addLayout(build_credits_row());
+    QHBoxLayout *tip_row = padded(build_tip(), QMargins(8, 0, 8, 4));
+    reader->addLayout(tip_row);
+    QHBoxLayout *credits_row = build_credits_row();
+    reader->addLayout(credits_row);
+    m_reading_only_hides = {m_status_row, bookmarks_row, tip_row, credits_row};
+}
+
+namespace {
+
+void show_layout(const QLayout *layout, bool shown)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            widget->setVisible(shown);
+        else if (const QLayout *inner = item->layout())
+            show_layout(inner, shown);
+    }
+}
+
+} // namespace
+
+void ReaderPanel::set_reading_only(bool reading_only)
+{
+    if (reading_only == m_reading_only)
+        return;
+    m_reading_only = reading_only;
+    // What full screen leaves out; the Cancel button of a load shows again only with a load.
+    const bool loading = m_cancel_load_button->isVisible();
+    for (const QLayout *layout : m_reading_only_hides)
+        show_layout(layout, !reading_only);
+    m_cancel_load_button->setVisible(loading && !reading_only);
+    setTitle(reading_only ? QString() : QStringLiteral("Reader"));
+    setFlat(reading_only);
+    set_context_open(!m_context_body->isHidden());
 }
 
 void ReaderPanel::set_status(const QString &text)
@@ -92,6 +126,8 @@ void ReaderPanel::set_context_open(bool open)
     // The body keeps its place in the layout, directly under the context header, so hiding
     // takes it out and showing puts it back there.
     m_context_body->setVisible(open);
+    // Reading alone, a closed panel leaves no header either.
+    show_layout(m_context_header, open || !m_reading_only);
 }
 
 QHBoxLayout *ReaderPanel::build_position_row()
@@ -132,6 +168,9 @@ QHBoxLayout *ReaderPanel::build_status_row()
     m_cancel_load_button->hide();
     connect(m_cancel_load_button, &QPushButton::clicked, this, &ReaderPanel::cancel_requested);
     row->addWidget(m_cancel_load_button);
+    // As high as the button from the start, so that the button showing for a load moves
+    // nothing below it.
+    row->addStrut(m_cancel_load_button->sizeHint().height());
     return row;
 }
 
@@ -145,9 +184,9 @@ QWidget *ReaderPanel::build_word_area(const QFont &word_font)
     outer_layout->setContentsMargins(12, 12, 12, 12);
     m_word_area = new CentringFrame(outer);
     m_word_area->setObjectName(QStringLiteral("word_area_inner"));
-    QPalette dark = m_word_area->palette();
-    dark.setColor(QPalette::Window, READER_BACKGROUND);
-    m_word_area->setPalette(dark);
+    QPalette ground = m_word_area->palette();
+    ground.setColor(QPalette::Window, current_theme().display_background);
+    m_word_area->setPalette(ground);
     m_word_area->setAutoFillBackground(true);
     m_word_text = new WordDisplay(word_font);
     m_word_text->setObjectName(QStringLiteral("word_text"));
@@ -208,7 +247,7 @@ QWidget *ReaderPanel::build_tip()
     auto *tip = make_label(TIP_TEXT, this);
     tip->setObjectName(QStringLiteral("tip"));
     tip->setFont(system_font(10));
-    set_text_colour(tip, QColor(0x66, 0x66, 0x66));
+    mark_quiet(tip, QuietText::Hint);
     tip->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     // As many centred lines as the width needs, so that all of it can be read; it never
     // makes the window wider.
@@ -226,7 +265,7 @@ QHBoxLayout *ReaderPanel::build_credits_row()
     auto *credits = make_label(CREDITS, this);
     credits->setObjectName(QStringLiteral("credits"));
     credits->setFont(system_font(9));
-    set_text_colour(credits, QColor(0x88, 0x88, 0x88));
+    mark_quiet(credits, QuietText::Faint);
     row->addWidget(credits);
     row->addSpacing(12);
     m_about_button = make_button(QStringLiteral("About…"), "about_button", this);
@@ -234,6 +273,25 @@ QHBoxLayout *ReaderPanel::build_credits_row()
     row->addWidget(m_about_button);
     row->addStretch(1);
     return row;
+}
+
+void ReaderPanel::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    // A new application palette is a new theme: the areas with colours of their own follow it.
+    if (event->type() == QEvent::PaletteChange)
+        apply_theme(current_theme());
+}
+
+void ReaderPanel::apply_theme(const ThemeColours &colours)
+{
+    QPalette ground = m_word_area->palette();
+    ground.setColor(QPalette::Window, colours.display_background);
+    m_word_area->setPalette(ground);
+    m_word_text->set_theme(colours.display_background, colours.display_text, colours.pivot);
+    m_context_text->set_theme(colours.context_background, colours.context_text,
+                              colours.context_current);
+    recolour_quiet_texts(this, colours);
 }
 
 void ReaderPanel::show_context_lines()

@@ -6,6 +6,7 @@
 class QFont;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 
 namespace zelvo {
@@ -16,6 +17,7 @@ class ContextView;
 class DisclosureLabel;
 class RealSlider;
 class WordDisplay;
+struct ThemeColours;
 
 /// The credits line under the reader panel.
 extern const QString CREDITS;
@@ -43,6 +45,12 @@ public:
     void fit_progress_readout(const QString &widest);
     /// Shows the context text or only its header, with the triangle to match.
     void set_context_open(bool open);
+    /// Leaves only the position row, the word area and an open context panel on show, for
+    /// full screen; false puts the rest back as it was.
+    void set_reading_only(bool reading_only);
+    /// Gives the areas with colours of their own (the word area, the context text and the quiet
+    /// texts) theirs in `colours`; a new application palette does it by itself.
+    void apply_theme(const ThemeColours &colours);
 
     RealSlider *progress_scale() const noexcept { return m_progress_scale; }
     QLabel *progress_label() const noexcept { return m_progress_label; }
@@ -83,6 +91,10 @@ private:
     QHBoxLayout *build_credits_row();
     void show_context_lines();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
     RealSlider *m_progress_scale = nullptr;
     QLabel *m_progress_label = nullptr;
     QLabel *m_status = nullptr;
@@ -96,6 +108,10 @@ private:
     ContextView *m_context_text = nullptr;
     BookmarksBox *m_bookmarks_box = nullptr;
     QPushButton *m_about_button = nullptr;
+    QHBoxLayout *m_status_row = nullptr;
+    QHBoxLayout *m_context_header = nullptr;
+    QList<const QLayout *> m_reading_only_hides;
+    bool m_reading_only = false;
 };
 
 } // namespace zelvo

@@ -1,5 +1,7 @@
 #include "word_display.h"
 
+#include "ui/theme.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -14,6 +16,8 @@ namespace zelvo {
 namespace {
 constexpr int MARGIN_X = 8;
 constexpr int MARGIN_Y = 24;
+/// How far past its normal size the word may grow when it fills a screen's width.
+constexpr double FILL_SIZE_CAP = 10;
 
 // A screen reader meets the display as a label whose text is the word alone: the blanks
 // that place the pivot letter mean nothing when spoken, and the area's own text interface
@@ -94,12 +98,13 @@ void announce(WordDisplay *display)
 } // namespace
 
 WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
-    : TextArea(mono, parent), m_made(mono), m_full(mono), m_orp(bold_tag(QColor(0xff, 0x33, 0x33)))
+    : TextArea(mono, parent), m_made(mono), m_full(mono), m_pivot_colour(current_theme().pivot),
+      m_orp(bold_tag(m_pivot_colour))
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::NoWrap);
     set_inner_margins(MARGIN_X, MARGIN_Y, MARGIN_X, MARGIN_Y);
-    set_colours(QColor(0x1a, 0x1a, 0x1a), QColor(0xe8, 0xe8, 0xe8));
+    set_colours(current_theme().display_background, current_theme().display_text);
     m_size = display_size(mono);
     setFixedSize(m_size);
     [[maybe_unused]] static const bool factory_installed =
@@ -108,6 +113,7 @@ WordDisplay::WordDisplay(const QFont &mono, QWidget *parent)
 
 void WordDisplay::set_size_scale(double scale)
 {
+    m_scale_choice = scale;
     m_full = m_made;
     m_full.setPointSizeF(m_made.pointSizeF() * scale);
     if (m_fit_width >= 0)
@@ -116,8 +122,21 @@ void WordDisplay::set_size_scale(double scale)
         apply_font(m_full);
 }
 
+void WordDisplay::set_fill(bool fill)
+{
+    if (fill == m_fill)
+        return;
+    m_fill = fill;
+    if (m_fit_width >= 0)
+        fit_to_width(m_fit_width);
+    else if (!fill)
+        apply_font(m_full);
+}
+
 bool WordDisplay::fits_at(double scale) const
 {
+    if (m_fill)
+        return scale <= 1; // the whole width is already the largest
     if (m_fit_width < 0)
         return true;
     QFont scaled = m_made;
@@ -128,12 +147,19 @@ bool WordDisplay::fits_at(double scale) const
 void WordDisplay::fit_to_width(int width)
 {
     m_fit_width = width;
-    QFont fitted = m_full;
-    const int full_width = display_size(m_full).width();
+    // Filling, the cap is as large as any screen could want, and the chosen size is a share
+    // of the width rather than of the normal size.
+    QFont cap = m_full;
+    if (m_fill)
+        cap.setPointSizeF(m_made.pointSizeF() * FILL_SIZE_CAP);
+    QFont fitted = cap;
+    const int full_width = display_size(cap).width();
     if (width < full_width) {
         // Columns scale with the size; hinting may round them up, so step down until they fit.
         const double text = std::max(1, width - 2 * MARGIN_X);
-        double size = m_full.pointSizeF() * text / double(full_width - 2 * MARGIN_X);
+        double size = cap.pointSizeF() * text / double(full_width - 2 * MARGIN_X);
+        if (m_fill)
+            size *= std::min(1.0, m_scale_choice);
         fitted.setPointSizeF(size);
         while (size > 1 && display_size(fitted).width() > width) {
             size *= 0.995;
@@ -148,9 +174,18 @@ void WordDisplay::apply_font(const QFont &fitted)
 {
     setFont(fitted);
     document()->setDefaultFont(fitted);
-    m_orp = bold_tag(QColor(0xff, 0x33, 0x33));
+    m_orp = bold_tag(m_pivot_colour);
     m_size = display_size(fitted);
     setFixedSize(m_size);
+    if (!m_display.line.isEmpty())
+        draw();
+}
+
+void WordDisplay::set_theme(const QColor &background, const QColor &text, const QColor &pivot)
+{
+    set_colours(background, text);
+    m_pivot_colour = pivot;
+    m_orp = bold_tag(pivot);
     if (!m_display.line.isEmpty())
         draw();
 }

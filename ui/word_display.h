@@ -37,6 +37,11 @@ public:
     /// Makes the font `scale` times the size it was made with (1 is 100 %) and fits it again
     /// to the last width given to fit_to_width, which stays the upper bound.
     void set_size_scale(double scale);
+    /// Filling, the word is as large as the width allows for all columns, the chosen size
+    /// (up to 1) being a share of that; off, the chosen size caps it as usual.
+    void set_fill(bool fill);
+    /// The background, the text's and the pivot letter's colours; the word on show is redrawn.
+    void set_theme(const QColor &background, const QColor &text, const QColor &pivot);
     /// Whether all columns at `scale` times the size made with fit the last width given to
     /// fit_to_width (true before any).
     bool fits_at(double scale) const;
@@ -64,9 +69,12 @@ private:
     /// Shapes the word of the line on show and fits it around the pivot column.
     void lay_out_word(QStringView drawn_line);
 
-    QFont m_made;         // the font as made
-    QFont m_full;         // m_made at the chosen size; fitting never grows past it
-    int m_fit_width = -1; // the last width fitted to; -1 before any
+    QFont m_made;              // the font as made
+    QFont m_full;              // m_made at the chosen size; fitting never grows past it
+    double m_scale_choice = 1; // the chosen size, as a share of the normal one
+    bool m_fill = false;       // filling the width: the chosen size is a share of the width
+    int m_fit_width = -1;      // the last width fitted to; -1 before any
+    QColor m_pivot_colour;
     QTextCharFormat m_orp;
     DisplayLine m_display; // the line on show; an empty line when nothing is shown
     QSize m_size;

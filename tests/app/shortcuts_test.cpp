@@ -5,6 +5,7 @@
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
 #include "ui/disclosure_label.h"
+#include "ui/theme.h"
 #include "ui/word_display.h"
 
 #include <QAction>
@@ -819,6 +820,49 @@ TEST_F(ShortcutTest, ViewMenu_ContextPanelItem_ShowsAndSwitchesThePanel)
     }
 }
 
+TEST_F(ShortcutTest, ViewMenu_Themes_OneChecked_AppliedToTheWholeWindow_Remembered)
+{
+    RSVPApp &w = open_window();
+    auto *menu = w.findChild<QMenu *>(QStringLiteral("theme_menu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (const QAction *item : menu->actions())
+        names.append(item->text());
+    EXPECT_EQ(names, (QStringList{"System", "Light", "Dark", "Sepia"}));
+    const auto checked = [&w] {
+        QStringList on;
+        for (const QAction *item : w.findChild<QMenu *>(QStringLiteral("theme_menu"))->actions())
+            if (item->isChecked())
+                on.append(item->text());
+        return on;
+    };
+    EXPECT_EQ(checked(), QStringList{"System"}) << "a new user gets the desktop's colours";
+    const auto *display = child<WordDisplay>("word_text");
+    EXPECT_EQ(display->palette().color(QPalette::Base), QColor(0x1a, 0x1a, 0x1a));
+
+    const ThemeColours sepia = theme_colours(ThemeName::Sepia, desktop_palette());
+    w.findChild<QAction *>(QStringLiteral("theme_sepia_action"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(checked(), QStringList{"Sepia"});
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              sepia.window.color(QPalette::Window));
+    EXPECT_EQ(w.palette().color(QPalette::Window), sepia.window.color(QPalette::Window));
+    EXPECT_EQ(display->palette().color(QPalette::Base), sepia.display_background);
+    EXPECT_EQ(display->orp_format().foreground().color(), sepia.pivot);
+    ASSERT_TRUE(wait_until([&] { return read_prefs().value("theme", std::string()) == "sepia"; }));
+
+    app.reset();
+    RSVPApp &again = open_window();
+    EXPECT_EQ(again.findChild<QAction *>(QStringLiteral("theme_sepia_action"))->isChecked(), true);
+    EXPECT_EQ(child<WordDisplay>("word_text")->palette().color(QPalette::Base),
+              sepia.display_background)
+        << "the next start shows the theme chosen";
+    again.findChild<QAction *>(QStringLiteral("theme_system_action"))->trigger();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              desktop_palette().color(QPalette::Window))
+        << "System goes back to the desktop's own palette";
+}
+
 // ---- Menu bar ------------------------------------------------------------------------------
 
 TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
@@ -851,7 +895,9 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
          {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")},
          {QStringLiteral("-"), {}},
-         {QStringLiteral("Context panel"), {}}},
+         {QStringLiteral("&Theme"), {}},
+         {QStringLiteral("Context panel"), {}},
+         {QStringLiteral("Full Screen"), QStringLiteral("F11")}},
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };

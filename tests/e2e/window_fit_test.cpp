@@ -1,6 +1,7 @@
 // The real main window on a private X server with a window manager and the installed fonts:
 // at every size the user may give it, every control can be reached and every column of the
 // word display shows whole, the pivot letter in the middle of the word area.
+#include "../support/test_server.h"
 #include "../support/window_fit.h"
 #include "../support/window_peer.h"
 #include "../support/x_session.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -177,6 +182,120 @@ TEST_F(WindowFit, ALongTokenShowsWholeWithThePivotInTheMiddle)
             EXPECT_EQ(display->point_size(), 52.0);
         }
     }
+}
+
+/// Where the word display stands on the screen.
+QPoint word_on_screen(const RSVPApp &w)
+{
+    QCoreApplication::processEvents();
+    return test::word_display(w)->mapToGlobal(QPoint(0, 0));
+}
+
+TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
+{
+    // A load that never ends: its Cancel button shows until the test cancels it.
+    test::SilentServer silent;
+    const QString never_answers = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
+    std::vector<QSize> sizes{{0, 0}}; // the first start's own size
+    sizes.insert(sizes.end(), std::begin(SIZES), std::end(SIZES));
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        RSVPApp &w = open();
+        if (!size.isNull())
+            resize_to(size);
+        const auto click = [&w](const char *name) {
+            auto *button = w.findChild<QPushButton *>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            button->click();
+            QTest::qWait(100);
+        };
+        const auto click_triangle = [&w](const char *name) {
+            auto *triangle = w.findChild<QWidget *>(QLatin1String(name));
+            ASSERT_NE(triangle, nullptr) << name;
+            QTest::mouseClick(triangle, Qt::LeftButton);
+            QTest::qWait(100);
+        };
+        w.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))
+            ->setPlainText(QStringLiteral("The word stays where the eyes are. ").repeated(50));
+        click("prepare_button");
+        const QPoint before = word_on_screen(w);
+        const struct
+        {
+            const char *what;
+            std::function<void()> step;
+        } steps[] = {
+            {"the first Play, which closes the source panel", [&] { click("play_button"); }},
+            {"Pause", [&] { click("pause_button"); }},
+            {"the source panel opened",
+             [&] { QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier); }},
+            {"a load with its Cancel button",
+             [&] {
+                 w.findChild<QLineEdit *>(QStringLiteral("url_var"))->setText(never_answers);
+                 click("load_url_button");
+             }},
+            {"the load cancelled", [&] { click("cancel_load_button"); }},
+            {"the context panel closed", [&] { click_triangle("context_disclosure"); }},
+            {"the context panel opened", [&] { click_triangle("context_disclosure"); }},
+            {"the source panel closed", [&] { click_triangle("source_disclosure"); }},
+        };
+        for (const auto &step : steps) {
+            step.step();
+            EXPECT_EQ(word_on_screen(w), before) << "after " << step.what;
+        }
+        window.reset();
+    }
+}
+
+TEST_F(WindowFit, FullScreen_OnlyTheReading_WordAsLargeAsTheScreenAllows_BackAsItWas)
+{
+    RSVPApp &w = open();
+    resize_to({900, 640});
+    w.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))
+        ->setPlainText(QStringLiteral("Full screen reading goes on. ").repeated(20));
+    w.findChild<QPushButton *>(QStringLiteral("prepare_button"))->click();
+    const QRect geometry = w.geometry();
+    const WordDisplay *display = test::word_display(w);
+    const double normal_size = display->point_size();
+    QTest::keyClick(&w, Qt::Key_F11);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.isFullScreen() && w.geometry() == w.screen()->geometry(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_FALSE(w.menuBar()->isVisible());
+    for (const char *hidden :
+         {"source_panel", "playback_panel", "bookmarks_box", "tip", "credits", "status"})
+        EXPECT_FALSE(w.findChild<QWidget *>(QLatin1String(hidden))->isVisible()) << hidden;
+    for (const char *shown : {"progress_scale", "word_text", "context_text"})
+        EXPECT_TRUE(w.findChild<QWidget *>(QLatin1String(shown))->isVisible()) << shown;
+    EXPECT_EQ(test::visible_word_columns(w), DISPLAY_SLOTS);
+    EXPECT_GT(display->point_size(), 1.5 * normal_size) << "the word fills the screen's width";
+    EXPECT_GT(display->width(), 0.9 * w.width());
+    std::printf("fullscreen_word_cell_px_%d: %.1f\n", w.width(),
+                QFontMetricsF(display->font()).horizontalAdvance(QLatin1Char('0')));
+
+    // Every key works: Space plays and pauses, Ctrl+- makes the word smaller.
+    QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RSVPAppPeer::playing(w); }, 2000));
+    QTest::keyClick(&w, Qt::Key_Space);
+    const double filled = display->point_size();
+    QTest::keyClick(&w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(display->point_size(), filled);
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.isFullScreen() && w.geometry() == geometry; }, 10000))
+        << w.width() << "x" << w.height();
+    QTest::qWait(300);
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    for (const char *shown : {"playback_panel", "bookmarks_box", "tip", "credits", "status"})
+        EXPECT_TRUE(w.findChild<QWidget *>(QLatin1String(shown))->isVisible()) << shown;
+    EXPECT_EQ(display->point_size(), normal_size);
+    // F11 goes both ways.
+    QTest::keyClick(&w, Qt::Key_F11);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isFullScreen(); }, 10000));
+    QTest::keyClick(&w, Qt::Key_F11);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !w.isFullScreen() && w.geometry() == geometry; }, 10000));
 }
 
 } // namespace

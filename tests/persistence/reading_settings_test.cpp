@@ -70,9 +70,36 @@ TEST(ReadingSettings, WordSize_HeldToItsRange_SavedWhenChanged)
               "{\n  \"word_size\": 80\n}\n");
 }
 
+TEST(ReadingSettings, Theme_OneOfItsNames_ElseSystem_SavedWhenChanged)
+{
+    const struct
+    {
+        const char *prefs;
+        const char *theme;
+    } cases[] = {
+        {R"({})", "system"},
+        {R"({"theme": "sepia"})", "sepia"},
+        {R"({"theme": "dark"})", "dark"},
+        // A name a newer version may know, another case, another type: the start value.
+        {R"({"theme": "solarized"})", "system"},
+        {R"({"theme": "Dark"})", "system"},
+        {R"({"theme": 2})", "system"},
+        {R"({"theme": null})", "system"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        ASSERT_TRUE(prefs) << c.prefs;
+        EXPECT_EQ(reading_settings_from(*prefs).theme, c.theme) << c.prefs;
+    }
+    ReadingSettings dark;
+    dark.theme = "dark";
+    EXPECT_EQ(format_json_text(reading_settings_keys(dark, ReadingSettings{})),
+              "{\n  \"theme\": \"dark\"\n}\n");
+}
+
 TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
 {
-    const ReadingSettings chosen{612.5, true, 1.25, 70};
+    const ReadingSettings chosen{612.5, true, 1.25, 70, "light"};
     const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
     const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
     ASSERT_TRUE(read);

@@ -137,6 +137,47 @@ TEST_F(ReaderPanelTest, AboutAndCancelButtonsSignal)
     }
 }
 
+TEST_F(ReaderPanelTest, CancelButtonAndStatusTexts_NeverMoveTheWordArea)
+{
+    const auto word_y = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return panel.word_area()->mapTo(&panel, QPoint()).y();
+    };
+    const int at = word_y();
+    panel.cancel_load_button()->show();
+    EXPECT_EQ(word_y(), at) << "the status row is as high as the button from the start";
+    panel.set_status(QStringLiteral("Loading… a long status that tells the user what happens"));
+    EXPECT_EQ(word_y(), at);
+    panel.cancel_load_button()->hide();
+    panel.set_status(QString());
+    EXPECT_EQ(word_y(), at);
+}
+
+TEST_F(ReaderPanelTest, ReadingOnly_LeavesThePositionWordAndOpenContext_ThenAllComesBack)
+{
+    const char *rest[] = {"status", "bookmarks_box", "tip", "credits", "about_button"};
+    for (bool context_open : {true, false}) {
+        panel.set_context_open(context_open);
+        panel.set_reading_only(true);
+        for (const char *name : rest)
+            EXPECT_FALSE(named<QWidget>(panel, name)->isVisible()) << name;
+        EXPECT_TRUE(panel.progress_scale()->isVisible());
+        EXPECT_TRUE(panel.word_text()->isVisible());
+        EXPECT_EQ(panel.context_body()->isVisible(), context_open);
+        EXPECT_EQ(panel.context_disclosure()->isVisible(), context_open)
+            << "a closed context panel leaves no header either";
+        EXPECT_TRUE(panel.title().isEmpty());
+        panel.set_reading_only(false);
+        for (const char *name : rest)
+            EXPECT_TRUE(named<QWidget>(panel, name)->isVisible()) << name;
+        EXPECT_TRUE(panel.context_disclosure()->isVisible());
+        EXPECT_EQ(panel.context_body()->isVisible(), context_open);
+        EXPECT_FALSE(panel.cancel_load_button()->isVisible()) << "no load runs";
+        EXPECT_EQ(panel.title(), "Reader");
+    }
+}
+
 TEST_F(ReaderPanelTest, DoubleClickOnTheContextSignalsItsPosition)
 {
     const WordList words = tokenize(QStringLiteral("one two three four five"));
