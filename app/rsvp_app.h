@@ -378,6 +378,8 @@ private:
     QTimer *_settings_save_timer = nullptr;
     /// The word display's size in percent of its normal size.
     double _word_size = WORD_SIZE_DEFAULT;
+    /// File > "Clean Up Text": read at the start of each load.
+    QAction *clean_up_action = nullptr;
     /// Time since the last write of the options.
     QElapsedTimer _settings_clock;
 

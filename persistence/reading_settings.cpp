@@ -38,6 +38,8 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
                                             LONG_NUMBER_FACTOR_MAX, LONG_NUMBER_FACTOR_DEFAULT);
     settings.word_size =
         number_in(prefs, "word_size", WORD_SIZE_MIN, WORD_SIZE_MAX, WORD_SIZE_DEFAULT);
+    if (const auto it = prefs.find("clean_up_text"); it != prefs.end() && it->is_boolean())
+        settings.clean_up_text = it->get<bool>();
     return settings;
 }
 
@@ -52,6 +54,8 @@ Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &b
         keys["long_number_factor"] = stored_number(now.long_number_factor);
     if (now.word_size != before.word_size)
         keys["word_size"] = stored_number(now.word_size);
+    if (now.clean_up_text != before.clean_up_text)
+        keys["clean_up_text"] = now.clean_up_text;
     return keys;
 }
 

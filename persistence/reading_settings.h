@@ -21,20 +21,22 @@ inline constexpr double WORD_SIZE_DEFAULT = 100;
 inline constexpr double WORD_SIZE_STEP = 10;
 
 /// The reading options that survive a restart, stored under "wpm", "long_number_pause",
-/// "long_number_factor" and "word_size"; a reading option added later gets its own key here, read
-/// with the same rule: a missing or unusable value gives the control's start value.
+/// "long_number_factor", "word_size" and "clean_up_text"; a reading option added later gets its own
+/// key here, read with the same rule: a missing or unusable value gives the control's start value.
 struct ReadingSettings
 {
     double wpm = SPEED_WPM_DEFAULT;
     bool long_number_pause = false;
     double long_number_factor = LONG_NUMBER_FACTOR_DEFAULT;
     double word_size = WORD_SIZE_DEFAULT;
+    /// "Clean Up Text": the loaders give cleaned text.
+    bool clean_up_text = false;
 
     friend bool operator==(const ReadingSettings &, const ReadingSettings &) = default;
 };
 
 /// The reading options of a preferences map. A number is held to its slider's range; any
-/// other value, or none, gives the start value; the switch counts only as a JSON boolean.
+/// other value, or none, gives the start value; a switch counts only as a JSON boolean.
 ReadingSettings reading_settings_from(const Prefs &prefs);
 
 /// The keys to save for now: those of the options that differ from before.
