@@ -2,14 +2,29 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zelvo {
 namespace {
 
-/// The value of a roman numeral in one case, or 0 when the word is none.
+QString roman_numeral(int value)
+{
+    static const std::pair<int, const char *> parts[] = {{100, "c"}, {90, "xc"}, {50, "l"},
+                                                         {40, "xl"}, {10, "x"},  {9, "ix"},
+                                                         {5, "v"},   {4, "iv"},  {1, "i"}};
+    QString out;
+    for (const auto &[amount, letters] : parts)
+        for (; value >= amount; value -= amount)
+            out += QLatin1String(letters);
+    return out;
+}
+
+/// The value of a roman numeral written the usual way in one case ("xiv", "XIV"), or 0 when the
+/// word is none ("civil", "mix").
 int roman_value(QStringView word)
 {
     if (word.isEmpty() || word.size() > 12)
@@ -44,7 +59,8 @@ int roman_value(QStringView word)
         total += value < previous ? -value : value;
         previous = std::max(previous, value);
     }
-    return total;
+    return total > 0 && total < 400 && roman_numeral(total) == word.toString().toLower() ? total
+                                                                                         : 0;
 }
 
 /// A line with its numbers taken out: the key that the same head or foot has on every page.
@@ -107,7 +123,9 @@ QString join_without_furniture(const std::vector<PageLines> &pages)
 {
     std::vector<QStringList> lines;
     lines.reserve(pages.size());
-    std::map<QString, std::vector<Occurrence>> edges;
+    // Edge lines by their text as it stands, and by their text with the numbers taken out.
+    std::map<QString, std::vector<Occurrence>> literal;
+    std::map<QString, std::vector<Occurrence>> numbered;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         lines.push_back(pages[p].text.split(u'\n'));
         const QStringList &page = lines.back();
@@ -117,31 +135,30 @@ QString join_without_furniture(const std::vector<PageLines> &pages)
         for (int i = 0; i < count; ++i) {
             if (i >= top && i < count - bottom)
                 continue;
-            EdgeLine edge = edge_line(page[i]);
-            if (edge.key.isEmpty())
+            const QString simple = page[i].simplified();
+            if (simple.isEmpty())
                 continue;
-            auto &found = edges[edge.key];
-            // Counted once a page: a page that repeats a line has not shown it on two pages.
-            found.push_back({int(p), i, std::move(edge.numbers)});
+            literal[simple].push_back({int(p), i, {}});
+            EdgeLine edge = edge_line(simple);
+            if (!edge.numbers.empty())
+                numbered[edge.key].push_back({int(p), i, std::move(edge.numbers)});
         }
     }
 
     std::vector<std::set<int>> dropped(pages.size());
+    // A line that repeats as it stands is a running head or foot.
     const std::size_t fewest = pages.size() <= 4 ? 2 : 3;
-    for (const auto &[key, found] : edges) {
+    for (const auto &[line, found] : literal) {
         std::set<int> on_pages;
         for (const Occurrence &o : found)
             on_pages.insert(o.page);
-        if (on_pages.size() < 2)
-            continue;
-        if (!key.contains(u'#')) {
-            if (on_pages.size() >= fewest)
-                for (const Occurrence &o : found)
-                    dropped[std::size_t(o.page)].insert(o.line);
-            continue;
-        }
-        // A number that advances with the pages is a page number: any of the line's numbers
-        // whose distance from the page's place is shared by another page.
+        if (on_pages.size() >= fewest)
+            for (const Occurrence &o : found)
+                dropped[std::size_t(o.page)].insert(o.line);
+    }
+    // A number that advances with the pages is a page number: any of the line's numbers whose
+    // distance from the page's place is shared by another page.
+    for (const auto &[key, found] : numbered) {
         const std::size_t positions = found.front().numbers.size();
         for (std::size_t j = 0; j < positions; ++j) {
             std::map<int, std::set<int>> pages_at_offset;

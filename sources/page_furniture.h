@@ -19,11 +19,11 @@ struct PageLines
 };
 
 /// The pages' texts without their furniture, in order: separated by two line feeds, or by one
-/// where a page ends in a word broken by a hyphen. An edge line is furniture when, with every
-/// number in it (arabic, or roman as in front matter) taken as a blank, it stands at an edge
-/// of other pages too: on three pages or more (two in a document of at most four pages) when it
-/// holds no number, or on two pages or more whose numbers advance with the pages when it does.
-/// So a line that appears once is never dropped, nor a chapter heading that opens a page.
+/// where a page ends in a word broken by a hyphen. A line at a page's edge is furniture when
+/// it stands as it is at an edge of three pages or more (two in a document of at most four
+/// pages), or when, with its numbers (arabic, or roman as in front matter) taken as blanks, it
+/// stands at an edge of another page too and one of its numbers advances with the pages. So a
+/// line that appears once is never dropped, nor a chapter heading that opens a page.
 QString join_without_furniture(const std::vector<PageLines> &pages);
 
 } // namespace zelvo

@@ -137,7 +137,7 @@ TEST_F(SettingsTest, CleanUpText_OffByDefault_RememberedAndHeldFromTheNextLoad)
     RSVPAppPeer::open_arguments(w, {path});
     finish_load();
     EXPECT_EQ(paste_area()->toPlainText(), "The programs were developed here, and there.\n");
-    EXPECT_EQ(status_text(), "Ready: 6 words. Press Play.");
+    EXPECT_EQ(status_text(), "Ready: 7 words. Press Play.");
     EXPECT_NE(RSVPAppPeer::doc_fp(w), raw_fp) << "the cleaned text is another document";
 
     restart_program();
