@@ -98,11 +98,13 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
 TEST_F(WordsCommand, Clean_PdfAndPageFromALoopbackServer_GiveTheirCleanedWords)
 {
     std::vector<zelvo::test_pdf::Page> pages;
-    const char *const ordinals[] = {"First", "Second", "Third", "Fourth"};
+    // Each body line differs: a line repeated at the edges of pages is furniture.
+    const char *const ordinals[] = {"first", "second", "third", "fourth"};
     for (int i = 0; i < 4; ++i) {
         zelvo::test_pdf::Page page;
         page.head = {"A Running Head"};
-        page.lines = {std::string(ordinals[i]) + " words were devel-", "oped here ."};
+        page.lines = {std::string("The ") + ordinals[i] + " words were devel-",
+                      std::string("oped in the ") + ordinals[i] + " place ."};
         page.foot = {"- " + std::to_string(i + 1) + " -"};
         pages.push_back(page);
     }
@@ -123,9 +125,10 @@ TEST_F(WordsCommand, Clean_PdfAndPageFromALoopbackServer_GiveTheirCleanedWords)
     const zelvo::LoadResult article = zelvo::html_to_clean_text(QByteArrayView(page));
     ASSERT_TRUE(pdf_lines.ok() && article.ok());
     const QString pdf_text = zelvo::clean_up_text(*pdf_lines.text);
-    EXPECT_EQ(pdf_text, "First words were developed here.\n\nSecond words were developed "
-                        "here.\n\nThird words were developed here.\n\nFourth words were "
-                        "developed here.");
+    EXPECT_EQ(pdf_text, "The first words were developed in the first place.\n\nThe second words "
+                        "were developed in the second place.\n\nThe third words were developed "
+                        "in the third place.\n\nThe fourth words were developed in the fourth "
+                        "place.");
     EXPECT_EQ(*article.text, "Loopback\nWords from a loopback page, with a comma, another one, "
                              "and a third.\nA second paragraph, as long as the first, so that "
                              "the article stands out.");
