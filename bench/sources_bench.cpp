@@ -176,9 +176,10 @@ std::string make_furnished_pdf(int page_count, std::string &truth)
             page.foot = {"- " + std::to_string(number) + " -"};
         }
         for (int line = 0; line < 40; ++line) {
-            std::string text = carry + (carry.empty() ? "" : " ") + words_line(rng, 70);
+            const std::string words = words_line(rng, 70);
+            std::string text = carry.empty() ? words : carry + " " + words;
             carry.clear();
-            truth += text;
+            truth += words;
             switch (rng() % 8) {
             case 0: {
                 const std::string word = BREAKABLE[rng() % std::size(BREAKABLE)];
