@@ -20,6 +20,7 @@ struct Piece
 std::vector<Piece> pieces_of(QStringView text, QString &leading)
 {
     std::vector<Piece> pieces;
+    pieces.reserve(std::size_t(text.size() / 6)); // about a word's length with its space
     qsizetype i = 0;
     while (i < text.size() && is_token_space(text[i].unicode()))
         ++i;
