@@ -70,9 +70,32 @@ TEST(ReadingSettings, WordSize_HeldToItsRange_SavedWhenChanged)
               "{\n  \"word_size\": 80\n}\n");
 }
 
+TEST(ReadingSettings, CleanUpText_OnlyAJsonTrueTurnsItOn_SavedWhenChanged)
+{
+    const struct
+    {
+        const char *prefs;
+        bool clean;
+    } cases[] = {
+        {R"({})", false},
+        {R"({"clean_up_text": true})", true},
+        {R"({"clean_up_text": false})", false},
+        {R"({"clean_up_text": "true"})", false},
+        {R"({"clean_up_text": 1})", false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        ASSERT_TRUE(prefs) << c.prefs;
+        EXPECT_EQ(reading_settings_from(*prefs).clean_up_text, c.clean) << c.prefs;
+    }
+    EXPECT_EQ(
+        format_json_text(reading_settings_keys({300, false, 2.0, 100, true}, ReadingSettings{})),
+        "{\n  \"clean_up_text\": true\n}\n");
+}
+
 TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
 {
-    const ReadingSettings chosen{612.5, true, 1.25, 70};
+    const ReadingSettings chosen{612.5, true, 1.25, 70, true};
     const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
     const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
     ASSERT_TRUE(read);
