@@ -59,7 +59,7 @@ struct SourceLoad
     QString refused; ///< the message when the source is refused before any reading
 };
 
-SourceLoad load_for(const QString &argument)
+SourceLoad load_for(const QString &argument, bool clean)
 {
     const SourceRef source = source_for_argument(argument);
     const WorkerLimits limits;
@@ -70,15 +70,19 @@ SourceLoad load_for(const QString &argument)
                     url_too_long_message(url.size(), MAX_URL_CHARACTERS)};
         auto job = std::make_unique<UrlJob>(url);
         job->set_limits(limits);
+        job->set_clean_up(clean);
         return {std::move(job), PAGE_OUT_OF_MEMORY_MESSAGE, {}};
     }
     if (file_has_pdf_signature(source.where)) {
         auto job = std::make_unique<ParseJob>();
         job->set_pdf_file(source.where);
         job->set_limits(limits);
+        job->set_clean_up(clean);
         return {std::move(job), PDF_OUT_OF_MEMORY_MESSAGE, {}};
     }
-    return {std::make_unique<TextFileJob>(source.where), TEXT_OUT_OF_MEMORY_MESSAGE, {}};
+    auto job = std::make_unique<TextFileJob>(source.where);
+    job->set_clean_up(clean);
+    return {std::move(job), TEXT_OUT_OF_MEMORY_MESSAGE, {}};
 }
 
 /// Writes the words one a line, in pieces: a book is never held twice as UTF-8.
@@ -98,9 +102,9 @@ bool print_words(const WordList &words)
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int print_word_list(const QString &argument)
+int print_word_list(const QString &argument, bool clean)
 {
-    SourceLoad load = load_for(argument);
+    SourceLoad load = load_for(argument, clean);
     if (!load.job) {
         print(stderr, load.refused + u'\n');
         return EXIT_UNREADABLE;
@@ -159,6 +163,11 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
         QStringLiteral("words"),
         QStringLiteral("Print the word list of FILE-OR-URL, one word a line, in UTF-8."));
     parser.addOption(words);
+    const QCommandLineOption clean(
+        QStringLiteral("clean"),
+        QStringLiteral("With --words: clean up the text first, as \"Clean Up Text\" in the File "
+                       "menu does."));
+    parser.addOption(clean);
     parser.addPositionalArgument(
         QStringLiteral("FILE-OR-URL"),
         QStringLiteral("A PDF or text file, or a web address (http, https). After \"--\", a "
@@ -187,7 +196,7 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
                                 .arg(sources.join(QLatin1Char('\n'))));
         return EXIT_USAGE;
     }
-    return print_word_list(sources.front());
+    return print_word_list(sources.front(), parser.isSet(clean));
 }
 
 } // namespace zelvo

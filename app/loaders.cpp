@@ -110,6 +110,7 @@ void RSVPApp::_load_url()
     auto job = std::make_unique<UrlJob>(url);
     job->set_limits(_worker_limits);
     job->set_worker_count(_pdf_workers);
+    job->set_clean_up(clean_up_action->isChecked());
     _start_load(QStringLiteral("Loading URL…"), QStringLiteral("Load URL"),
                 QStringLiteral("URL load failed."), PAGE_OUT_OF_MEMORY_MESSAGE, SourceKind::url,
                 url, std::move(job));
@@ -151,6 +152,7 @@ void RSVPApp::_load_pdf_path(const QString &path)
     job->set_pdf_file(path);
     job->set_limits(_worker_limits);
     job->set_worker_count(_pdf_workers);
+    job->set_clean_up(clean_up_action->isChecked());
     _start_load(QStringLiteral("Reading PDF…"), QStringLiteral("PDF"),
                 QStringLiteral("PDF load failed."), PDF_OUT_OF_MEMORY_MESSAGE, SourceKind::pdf,
                 path, std::move(job));
@@ -172,9 +174,11 @@ void RSVPApp::_load_text_path(const QString &path)
 {
     if (_load_running())
         return;
+    auto job = std::make_unique<TextFileJob>(path);
+    job->set_clean_up(clean_up_action->isChecked());
     _start_load(QStringLiteral("Reading text file…"), QStringLiteral("Text file"),
                 QStringLiteral("Text file load failed."), TEXT_OUT_OF_MEMORY_MESSAGE,
-                SourceKind::text, path, std::make_unique<TextFileJob>(path));
+                SourceKind::text, path, std::move(job));
 }
 
 void RSVPApp::_open_file()

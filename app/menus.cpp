@@ -168,6 +168,13 @@ void RSVPApp::_build_file_menu()
     connect(recent_menu, &QMenu::aboutToShow, this, &RSVPApp::_rebuild_recent_menu);
     _rebuild_recent_menu();
     file->addSeparator();
+    // Off by default: the loaders' text as they give it. A change holds from the next load.
+    clean_up_action = add_item(file, QStringLiteral("Clean Up Text"), "clean_up_action");
+    clean_up_action->setCheckable(true);
+    // The menus are built after the options are restored: the tick shows the stored choice.
+    clean_up_action->setChecked(_saved_settings.clean_up_text);
+    connect(clean_up_action, &QAction::toggled, this, &RSVPApp::_on_reading_settings_changed);
+    file->addSeparator();
     connect(add_item(file, QStringLiteral("Quit"), "quit_action",
                      QKeySequence(Qt::ControlModifier | Qt::Key_Q)),
             &QAction::triggered, this, &RSVPApp::_quit);

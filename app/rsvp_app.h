@@ -406,6 +406,8 @@ private:
         bool playback_panel = true;
     } _shown_before_full_screen;
     QList<QAction *> _theme_actions; // the View menu's theme items, one checked
+    /// File > "Clean Up Text": read at the start of each load.
+    QAction *clean_up_action = nullptr;
     /// Time since the last write of the options.
     QElapsedTimer _settings_clock;
 

@@ -1,6 +1,6 @@
 // The reading options that survive a restart: the speed, the longer pause for long numbers
-// and its factor, the word's size and the theme. Restored at start; written when they change, at
-// most once a second while a slider is dragged, and at close.
+// and its factor, the word's size, the theme, and whether loaded text is cleaned up. Restored at
+// start; written when they change, at most once a second while a slider is dragged, and at close.
 #include "app/rsvp_app.h"
 
 #include "ui/playback_panel.h"
@@ -9,7 +9,6 @@
 #include "ui/word_display.h"
 
 #include <QAction>
-
 #include <QCheckBox>
 #include <QTimer>
 
@@ -72,7 +71,7 @@ PrefsChange RSVPApp::_reading_settings_change()
         _settings_save_timer->stop();
     const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
                               long_number_scale->value(), _word_size,
-                              theme_key(_theme).toStdString()};
+                              theme_key(_theme).toStdString(), clean_up_action->isChecked()};
     const Prefs keys = reading_settings_keys(now, _saved_settings);
     if (keys.empty())
         return {};

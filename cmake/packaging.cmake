@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "text")
 # loaded at run time, so no linker sees them and they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The word display's first choice of monospace font; certificates for HTTPS pages.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, ca-certificates")
+# The word display's first choice of monospace font; certificates for HTTPS pages; the English
+# dictionary that "Clean Up Text" tells broken words from compounds with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, ca-certificates, hunspell-en-us")
 
 include(CPack)

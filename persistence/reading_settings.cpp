@@ -44,6 +44,8 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
         if (std::ranges::find(THEME_KEYS, name) != std::end(THEME_KEYS))
             settings.theme = name;
     }
+    if (const auto it = prefs.find("clean_up_text"); it != prefs.end() && it->is_boolean())
+        settings.clean_up_text = it->get<bool>();
     return settings;
 }
 
@@ -60,6 +62,8 @@ Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &b
         keys["word_size"] = stored_number(now.word_size);
     if (now.theme != before.theme)
         keys["theme"] = now.theme;
+    if (now.clean_up_text != before.clean_up_text)
+        keys["clean_up_text"] = now.clean_up_text;
     return keys;
 }
 

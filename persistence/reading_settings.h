@@ -26,8 +26,9 @@ inline constexpr double WORD_SIZE_STEP = 10;
 inline constexpr const char *THEME_KEYS[] = {"system", "light", "dark", "sepia"};
 
 /// The reading options that survive a restart, stored under "wpm", "long_number_pause",
-/// "long_number_factor", "word_size" and "theme"; a reading option added later gets its own key
-/// here, read with the same rule: a missing or unusable value gives the control's start value.
+/// "long_number_factor", "word_size", "theme" and "clean_up_text"; a reading option added later
+/// gets its own key here, read with the same rule: a missing or unusable value gives the control's
+/// start value.
 struct ReadingSettings
 {
     double wpm = SPEED_WPM_DEFAULT;
@@ -35,12 +36,14 @@ struct ReadingSettings
     double long_number_factor = LONG_NUMBER_FACTOR_DEFAULT;
     double word_size = WORD_SIZE_DEFAULT;
     std::string theme = THEME_KEYS[0];
+    /// "Clean Up Text": the loaders give cleaned text.
+    bool clean_up_text = false;
 
     friend bool operator==(const ReadingSettings &, const ReadingSettings &) = default;
 };
 
 /// The reading options of a preferences map. A number is held to its slider's range; any
-/// other value, or none, gives the start value; the switch counts only as a JSON boolean; the
+/// other value, or none, gives the start value; a switch counts only as a JSON boolean; the
 /// theme only as one of its names.
 ReadingSettings reading_settings_from(const Prefs &prefs);
 

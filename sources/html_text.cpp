@@ -1,3 +1,4 @@
+#include "sources/html_encoding.h"
 #include "sources/loaders.h"
 
 #include "core/text_space.h"
@@ -204,6 +205,17 @@ std::optional<std::string> parse_text(htmlParserCtxt *context, QByteArrayView ht
 
 } // namespace
 
+std::string html_encoding(QByteArrayView html)
+{
+    std::string encoding;
+    if (!starts_with_byte_order_mark(html)) {
+        encoding = declared_charset(html);
+        if (encoding.empty() && is_utf8_beyond_ascii(html))
+            encoding = "UTF-8";
+    }
+    return encoding;
+}
+
 LoadResult html_to_text(QByteArrayView html)
 {
     static const bool initialised = (xmlInitParser(), true);
@@ -233,12 +245,7 @@ LoadResult html_to_text(QByteArrayView html)
     // read non-ASCII bytes of a title above it otherwise). A page that declares nothing and
     // whose bytes beyond ASCII are all well-formed UTF-8 is UTF-8: text in a legacy encoding
     // practically never forms such sequences. Otherwise the parser falls back to Latin-1.
-    std::string encoding;
-    if (!starts_with_byte_order_mark(html)) {
-        encoding = declared_charset(html);
-        if (encoding.empty() && is_utf8_beyond_ascii(html))
-            encoding = "UTF-8";
-    }
+    const std::string encoding = html_encoding(html);
     const std::optional<std::string> text =
         parse_text(context.get(), html, encoding.empty() ? nullptr : encoding.c_str());
     if (!text) {

@@ -56,11 +56,22 @@ struct LoadResult
 /// empty ones dropped, joined by line feeds.
 LoadResult html_to_text(QByteArrayView html);
 
+/// The page's text as "Clean Up Text" gives it: the page's article (see html_article.cpp) with
+/// the title as its first line, or the whole page's text as html_to_text gives it when no part
+/// stands out as the article; then clean_up_words with the dictionary of the page's language.
+LoadResult html_to_clean_text(QByteArrayView html);
+
 /// The text of a PDF document held in memory: the pages' texts in order, joined by two line
 /// feeds; a document without pages gives the empty text. Fails with a readable message when it
 /// is no PDF, is damaged beyond repair, is encrypted with a password or its text grows beyond
-/// MAX_INPUT_BYTES UTF-16 units. Nothing is written to disk.
-LoadResult pdf_to_text(QByteArrayView pdf);
+/// MAX_INPUT_BYTES UTF-16 units. Nothing is written to disk. With clean, the pages' lines are
+/// rebuilt from the words' positions and their furniture is dropped (join_without_furniture);
+/// the words themselves are left to clean_up_text.
+LoadResult pdf_to_text(QByteArrayView pdf, bool clean = false);
+
+/// Text as "Clean Up Text" gives it from any loader: clean_up_words with the dictionary of
+/// the given language (English when empty or not installed).
+QString clean_up_text(QStringView text, const QString &language = {});
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned

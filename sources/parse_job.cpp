@@ -159,7 +159,7 @@ std::optional<QByteArray> read_input(const char *path, QString &error)
 }
 
 int work(const char *kind, const char *path, int slice, int slices, int cpu_seconds,
-         int cpu_per_page)
+         int cpu_per_page, bool clean)
 {
     QString error;
     const std::optional<QByteArray> bytes = read_input(path, error);
@@ -168,7 +168,7 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
         return 0;
     }
     if (std::strcmp(kind, "html") == 0) {
-        const LoadResult result = html_to_text(*bytes);
+        const LoadResult result = clean ? html_to_clean_text(*bytes) : html_to_text(*bytes);
         record(result.ok() ? RecordType::text : RecordType::failure,
                (result.ok() ? *result.text : result.error).toUtf8());
         record(RecordType::done);
@@ -185,8 +185,16 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
         const int first = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
         set_cpu_limit(cpu_limit(cpu_seconds, cpu_per_page, end - first));
-        for (int i = first; i < end; ++i)
-            record(RecordType::page, number_bytes(std::uint32_t(i)) + doc->text(i).toUtf8());
+        for (int i = first; i < end; ++i) {
+            if (clean) {
+                const PageLines lines = doc->lines(i);
+                record(RecordType::page_lines,
+                       number_bytes(std::uint32_t(i)) + number_bytes(std::uint32_t(lines.top)) +
+                           number_bytes(std::uint32_t(lines.bottom)) + lines.text.toUtf8());
+            } else {
+                record(RecordType::page, number_bytes(std::uint32_t(i)) + doc->text(i).toUtf8());
+            }
+        }
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
@@ -228,7 +236,7 @@ std::optional<int> run_parse_worker_if_asked(int argc, char *argv[])
     const pid_t expected_parent = pid_t(std::atoll(parent));
     // Not handed on to whatever the child might start.
     ::unsetenv(PARSE_WORKER_ENVIRONMENT);
-    if (argc != 9 || std::strcmp(argv[1], PARSE_WORKER_SWITCH) != 0)
+    if (argc != 10 || std::strcmp(argv[1], PARSE_WORKER_SWITCH) != 0)
         return 2;
     end_with_parent(expected_parent);
     const int slices = std::max(1, std::atoi(argv[5]));
@@ -240,7 +248,8 @@ std::optional<int> run_parse_worker_if_asked(int argc, char *argv[])
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
     try {
-        return work(argv[2], argv[3], slice, slices, cpu_seconds, std::max(1, std::atoi(argv[8])));
+        return work(argv[2], argv[3], slice, slices, cpu_seconds, std::max(1, std::atoi(argv[8])),
+                    std::strcmp(argv[9], "clean") == 0);
     } catch (const std::bad_alloc &) {
         try {
             record(RecordType::out_of_memory);
@@ -311,6 +320,7 @@ void ParseJob::begin()
     m_pages_done = 0;
     m_text_units = 0;
     m_pages.clear();
+    m_page_lines.clear();
     m_text.reset();
     int count = 1;
     if (kind == ParseKind::pdf)
@@ -332,8 +342,8 @@ void ParseJob::begin()
             {QString::fromLatin1(PARSE_WORKER_SWITCH),
              kind == ParseKind::pdf ? QStringLiteral("pdf") : QStringLiteral("html"), m_path,
              QString::number(slice), QString::number(count), QString::number(m_limits.memory_bytes),
-             QString::number(m_limits.cpu_seconds),
-             QString::number(m_limits.cpu_seconds_per_page)});
+             QString::number(m_limits.cpu_seconds), QString::number(m_limits.cpu_seconds_per_page),
+             m_clean ? QStringLiteral("clean") : QStringLiteral("plain")});
         if (!from_body)
             w.process->setStandardInputFile(QProcess::nullDevice());
         connect(w.process, &QProcess::readyReadStandardOutput, this, [this, &w] { on_output(w); });
@@ -425,6 +435,24 @@ void ParseJob::take_output(Worker &worker)
             ++m_pages_done;
             break;
         }
+        case RecordType::page_lines: {
+            const qint64 page = record_number(*record);
+            if (page >= m_page_total || !m_clean)
+                return fail(stopped_message(m_kind));
+            m_stall->start();
+            if (m_page_lines.count(int(page)))
+                break;
+            PageLines lines;
+            lines.top = int(std::min<std::uint32_t>(record_number_at(*record, 4), 1 << 20));
+            lines.bottom = int(std::min<std::uint32_t>(record_number_at(*record, 8), 1 << 20));
+            lines.text = QString::fromUtf8(QByteArrayView(record->payload).sliced(12));
+            m_text_units += lines.text.size() + 2;
+            if (m_text_units > MAX_INPUT_BYTES + 2)
+                return fail(pdf_text_too_long_message());
+            m_page_lines.emplace(int(page), std::move(lines));
+            ++m_pages_done;
+            break;
+        }
         case RecordType::text:
             m_text = QString::fromUtf8(record->payload);
             if (m_text->size() > MAX_INPUT_BYTES)
@@ -493,6 +521,21 @@ void ParseJob::take_exit(Worker &worker)
             return finish(LoadResult::success(*m_text));
         return fail(stopped_message(m_kind));
     }
+    if (m_clean) {
+        std::vector<PageLines> pages;
+        pages.reserve(std::size_t(std::max(0, m_page_total)));
+        for (int i = 0; i < std::max(0, m_page_total); ++i) {
+            const auto page = m_page_lines.find(i);
+            if (page == m_page_lines.end())
+                return fail(stopped_message(m_kind));
+            pages.push_back(std::move(page->second));
+        }
+        m_page_lines.clear();
+        QString text = clean_up_text(join_without_furniture(pages));
+        if (text.size() > MAX_INPUT_BYTES)
+            return fail(pdf_text_too_long_message());
+        return finish(LoadResult::success(std::move(text)));
+    }
     QString text;
     text.reserve(m_text_units);
     for (int i = 0; i < std::max(0, m_page_total); ++i) {
@@ -526,6 +569,7 @@ void ParseJob::stop()
     }
     m_workers.clear();
     m_pages.clear();
+    m_page_lines.clear();
     m_text.reset();
 }
 

@@ -5,6 +5,7 @@
 // message and never the window. A PDF's pages are shared out over several children at once.
 
 #include "sources/load_job.h"
+#include "sources/page_furniture.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,6 +75,9 @@ public:
     void set_pdf_file(const QString &path);
     /// What start() reads: a fetched body, as pdf_to_text or html_to_text reads it.
     void set_body(ParseKind kind, const QByteArray &body);
+    /// Whether the text is cleaned up (html_to_clean_text, pdf_to_text's clean form and
+    /// clean_up_text); off unless set.
+    void set_clean_up(bool clean) { m_clean = clean; }
 
     bool running() const override { return !m_workers.empty(); }
     QList<qint64> worker_pids() const override;
@@ -99,6 +103,9 @@ private:
     QString m_path;
     QByteArray m_body;
     bool m_from_body = false;
+    bool m_clean = false;
+    /// The pages read so far as lines, when cleaning up.
+    std::map<int, PageLines> m_page_lines;
     std::vector<std::unique_ptr<Worker>> m_workers;
     int m_page_total = -1;
     qint64 m_page_bound = 0;

@@ -31,6 +31,8 @@ bool fits(char type, std::int64_t length)
         return length == 4;
     case RecordType::page:
         return length >= 4;
+    case RecordType::page_lines:
+        return length >= 12;
     case RecordType::text:
     case RecordType::failure:
         return true;
@@ -90,7 +92,8 @@ std::optional<Record> RecordReader::next()
         return std::nullopt;
     Record record{RecordType(type), m_buffer.mid(m_at + HEAD_BYTES, qsizetype(length))};
     // Page counts and numbers are ints on both sides.
-    if ((record.type == RecordType::page_count || record.type == RecordType::page) &&
+    if ((record.type == RecordType::page_count || record.type == RecordType::page ||
+         record.type == RecordType::page_lines) &&
         record_number(record) > std::uint32_t(std::numeric_limits<int>::max())) {
         m_refused = true;
         m_buffer = QByteArray();
@@ -110,7 +113,12 @@ bool RecordReader::finish()
 
 std::uint32_t record_number(const Record &record)
 {
-    return record.payload.size() >= 4 ? get_u32(record.payload.constData()) : 0;
+    return record_number_at(record, 0);
+}
+
+std::uint32_t record_number_at(const Record &record, qsizetype at)
+{
+    return record.payload.size() >= at + 4 ? get_u32(record.payload.constData() + at) : 0;
 }
 
 } // namespace zelvo

@@ -14,8 +14,11 @@
 namespace zelvo {
 
 enum class RecordType : char {
-    page_count = 'N',    ///< the document's number of pages (four bytes)
-    page = 'P',          ///< a page number (four bytes), then the page's text in UTF-8
+    page_count = 'N', ///< the document's number of pages (four bytes)
+    page = 'P',       ///< a page number (four bytes), then the page's text in UTF-8
+    /// a page number, its count of top lines and of bottom lines (four bytes each), then its
+    /// lines in UTF-8, as PageLines holds them
+    page_lines = 'L',
     text = 'T',          ///< a whole text in UTF-8
     failure = 'E',       ///< a failure message in UTF-8
     out_of_memory = 'M', ///< the child ran out of memory; no payload
@@ -61,5 +64,7 @@ private:
 
 /// The number at the start of a page-count or page record.
 std::uint32_t record_number(const Record &record);
+/// The number at byte offset at of a record's payload (0 when it is shorter).
+std::uint32_t record_number_at(const Record &record, qsizetype at);
 
 } // namespace zelvo

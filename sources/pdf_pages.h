@@ -2,6 +2,8 @@
 
 // A PDF document opened for reading page by page, for readers that share out the pages.
 
+#include "sources/page_furniture.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,6 +22,9 @@ public:
     int count() const;
     /// The text of page i (from 0) as pdf_to_text takes it; empty where the page yields none.
     QString text(int i) const;
+    /// The text of page i (from 0) rebuilt from the positions of its words, with the lines at
+    /// its top and bottom edges marked, for finding page furniture.
+    PageLines lines(int i) const;
 
 private:
     struct Impl;

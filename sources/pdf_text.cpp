@@ -5,6 +5,8 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -12,6 +14,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -66,7 +69,82 @@ QString page_text(const poppler::page &page)
     return QString(reinterpret_cast<const QChar *>(text.data()), length);
 }
 
-LoadResult read_document(QByteArrayView pdf)
+struct Line
+{
+    QString text;
+    double top = 0;
+    double bottom = 0;
+};
+
+/// The page's words in reading order, as lines: a word starts a new line when it lies wholly
+/// above or below the line so far, or left of the word before it.
+std::vector<Line> lines_of(const poppler::page &page)
+{
+    std::vector<Line> lines;
+    double last_right = 0;
+    bool space_after = false;
+    for (const poppler::text_box &box : page.text_list()) {
+        const poppler::rectf r = box.bbox();
+        const poppler::ustring word = box.text();
+        const QString text(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size()));
+        const double middle = r.y() + r.height() / 2;
+        const bool same_line = !lines.empty() && middle >= lines.back().top &&
+                               middle <= lines.back().bottom && r.x() >= last_right - 1;
+        if (same_line) {
+            Line &line = lines.back();
+            if (space_after)
+                line.text += u' ';
+            line.text += text;
+            line.top = std::min(line.top, r.y());
+            line.bottom = std::max(line.bottom, r.y() + r.height());
+        } else {
+            lines.push_back({text, r.y(), r.y() + r.height()});
+        }
+        last_right = r.x() + r.width();
+        space_after = box.has_space_after();
+    }
+    return lines;
+}
+
+/// How many lines at each edge of a page are looked at: a head may have two, a title and a
+/// number.
+constexpr int EDGE_LINES = 2;
+
+PageLines page_lines(const poppler::page &page)
+{
+    std::vector<Line> lines = lines_of(page);
+    const int count = int(lines.size());
+    std::vector<int> by_height(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        by_height[std::size_t(i)] = i;
+    std::stable_sort(by_height.begin(), by_height.end(), [&lines](int a, int b) {
+        return lines[std::size_t(a)].top < lines[std::size_t(b)].top;
+    });
+    PageLines out;
+    out.top = std::min(EDGE_LINES, count);
+    out.bottom = std::min(EDGE_LINES, count - out.top);
+    std::vector<bool> at_edge(std::size_t(count), false);
+    QStringList ordered;
+    for (int k = 0; k < out.top; ++k) {
+        const int i = by_height[std::size_t(k)];
+        at_edge[std::size_t(i)] = true;
+        ordered << lines[std::size_t(i)].text;
+    }
+    QStringList bottom;
+    for (int k = count - out.bottom; k < count; ++k) {
+        const int i = by_height[std::size_t(k)];
+        at_edge[std::size_t(i)] = true;
+        bottom << lines[std::size_t(i)].text;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!at_edge[std::size_t(i)])
+            ordered << lines[std::size_t(i)].text;
+    ordered << bottom;
+    out.text = ordered.join(u'\n');
+    return out;
+}
+
+LoadResult read_document(QByteArrayView pdf, bool clean)
 {
     QString error;
     // Only borrowed: the document lives no longer than this call.
@@ -74,8 +152,19 @@ LoadResult read_document(QByteArrayView pdf)
         PdfPages::open(QByteArray::fromRawData(pdf.data(), qsizetype(pdf.size())), error);
     if (!doc)
         return LoadResult::failure(error);
-    QString text;
     const int pages = doc->count();
+    if (clean) {
+        std::vector<PageLines> lines;
+        qsizetype size = 0;
+        for (int i = 0; i < pages; ++i) {
+            lines.push_back(doc->lines(i));
+            size += lines.back().text.size() + 2;
+            if (size > MAX_INPUT_BYTES + 2)
+                return LoadResult::failure(pdf_text_too_long_message());
+        }
+        return LoadResult::success(join_without_furniture(lines));
+    }
+    QString text;
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             text += QStringLiteral("\n\n");
@@ -145,16 +234,22 @@ QString PdfPages::text(int i) const
     return page ? page_text(*page) : QString();
 }
 
+PageLines PdfPages::lines(int i) const
+{
+    const std::unique_ptr<poppler::page> page(m_impl->doc->create_page(i));
+    return page ? page_lines(*page) : PageLines();
+}
+
 QString pdf_text_too_long_message()
 {
     return QStringLiteral("The PDF's text is longer than %1, so it is not loaded.")
         .arg(QString::fromLatin1(MAX_INPUT_WORDS));
 }
 
-LoadResult pdf_to_text(QByteArrayView pdf)
+LoadResult pdf_to_text(QByteArrayView pdf, bool clean)
 {
     try {
-        return read_document(pdf);
+        return read_document(pdf, clean);
     } catch (const std::bad_alloc &) {
         t_last_message = nullptr;
         return LoadResult::failure(QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE));

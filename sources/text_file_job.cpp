@@ -2,6 +2,7 @@
 
 #include "core/limits.h"
 #include "sources/file_bytes.h"
+#include "sources/loaders.h"
 
 #include <cerrno>
 #include <new>
@@ -86,6 +87,8 @@ void TextFileJob::read_piece_or_throw()
         m_piece_buffer = QByteArray();
         QString text = std::move(m_text);
         m_text = QString();
+        if (m_clean)
+            text = clean_up_text(text);
         return finish(LoadResult::success(std::move(text)));
     }
     m_decoder.add(QByteArrayView(m_piece_buffer).first(n), m_text);

@@ -29,6 +29,8 @@ public:
 
     /// Bytes read in one turn of the event loop.
     void set_piece_bytes(qsizetype bytes) { m_piece = std::max<qsizetype>(1, bytes); }
+    /// Whether the text is cleaned up (clean_up_text); off unless set.
+    void set_clean_up(bool clean) { m_clean = clean; }
 
     bool running() const override { return m_file.is_open(); }
 
@@ -52,6 +54,7 @@ private:
     QByteArray m_piece_buffer;
     TextFileDecoder m_decoder;
     QString m_text;
+    bool m_clean = false;
 };
 
 } // namespace zelvo

@@ -32,6 +32,8 @@ public:
     /// The limits of the child that reads the body, and how many share a PDF's pages.
     void set_limits(const WorkerLimits &limits) { m_parse.set_limits(limits); }
     void set_worker_count(int count) { m_parse.set_worker_count(count); }
+    /// Whether the text is cleaned up, as ParseJob::set_clean_up says; off unless set.
+    void set_clean_up(bool clean) { m_parse.set_clean_up(clean); }
 
     bool running() const override { return m_fetch.running() || m_parse.running(); }
     QList<qint64> worker_pids() const override { return m_parse.worker_pids(); }

@@ -30,6 +30,16 @@ std::string page_content(const Page &page)
     std::string s;
     if (page.image)
         s += "q 200 0 0 200 206 296 cm /Im1 Do Q\n";
+    const auto margin_lines = [&s](const std::vector<std::string> &lines, int top) {
+        if (lines.empty())
+            return;
+        s += "BT /F1 9 Tf 12 TL 54 " + std::to_string(top) + " Td\n";
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            s += (i ? "T* " : "") + literal(lines[i]) + " Tj\n";
+        s += "ET\n";
+    };
+    margin_lines(page.foot, 40);
+    margin_lines(page.head, 776);
     if (!page.lines.empty()) {
         s += "BT /F1 11 Tf 14 TL 54 750 Td\n";
         for (std::size_t i = 0; i < page.lines.size(); ++i)

@@ -14,6 +14,10 @@ struct Page
     std::vector<std::string> lines;
     /// Also draw a small grey picture, which carries no text.
     bool image = false;
+    /// Lines in the top margin, above the text, and in the bottom margin, below it: a running
+    /// head and foot. The foot is drawn first, so that only its place puts it at the bottom.
+    std::vector<std::string> head = {};
+    std::vector<std::string> foot = {};
 };
 
 /// A complete PDF 1.4 document with one page per entry, in order, and a correct cross-reference

@@ -2,7 +2,9 @@
 // change (at most once a second while a slider moves) and at close.
 #include "app_test_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -110,6 +112,38 @@ TEST_F(SettingsTest, UntouchedSettings_NeverWritten)
     EXPECT_EQ(after["wpm"], 5000); // as it was: a start and a close write no setting
     EXPECT_FALSE(after.contains("long_number_pause"));
     EXPECT_FALSE(after.contains("long_number_factor"));
+}
+
+TEST_F(SettingsTest, CleanUpText_OffByDefault_RememberedAndHeldFromTheNextLoad)
+{
+    RSVPApp &w = open_window();
+    QAction *clean = child<QAction>("clean_up_action");
+    EXPECT_EQ(clean->text(), "Clean Up Text");
+    EXPECT_TRUE(child<QMenu>("file_menu")->actions().contains(clean));
+    EXPECT_TRUE(clean->isCheckable());
+    EXPECT_FALSE(clean->isChecked());
+
+    const QByteArray notes = "The programs were devel-\noped here , and there .\n";
+    const QString path = write_file(QStringLiteral("notes.txt"), notes);
+    RSVPAppPeer::open_arguments(w, {path});
+    finish_load();
+    EXPECT_EQ(paste_area()->toPlainText(), QString::fromUtf8(notes)); // off: the text as it is
+    const QString raw_fp = RSVPAppPeer::doc_fp(w);
+
+    clean->trigger();
+    EXPECT_EQ(read_prefs()["clean_up_text"], true);
+    EXPECT_EQ(paste_area()->toPlainText(), QString::fromUtf8(notes)) << "held from the next load";
+
+    RSVPAppPeer::open_arguments(w, {path});
+    finish_load();
+    EXPECT_EQ(paste_area()->toPlainText(), "The programs were developed here, and there.\n");
+    EXPECT_EQ(status_text(), "Ready: 7 words. Press Play.");
+    EXPECT_NE(RSVPAppPeer::doc_fp(w), raw_fp) << "the cleaned text is another document";
+
+    restart_program();
+    EXPECT_TRUE(child<QAction>("clean_up_action")->isChecked());
+    child<QAction>("clean_up_action")->trigger();
+    ASSERT_TRUE(wait_until([&] { return read_prefs()["clean_up_text"] == false; }));
 }
 
 } // namespace

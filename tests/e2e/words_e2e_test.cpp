@@ -95,6 +95,61 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(WordsCommand, Clean_PdfAndPageFromALoopbackServer_GiveTheirCleanedWords)
+{
+    std::vector<zelvo::test_pdf::Page> pages;
+    // Each body line differs: a line repeated at the edges of pages is furniture.
+    const char *const ordinals[] = {"first", "second", "third", "fourth"};
+    for (int i = 0; i < 4; ++i) {
+        zelvo::test_pdf::Page page;
+        page.head = {"A Running Head"};
+        page.lines = {std::string("The ") + ordinals[i] + " words were devel-",
+                      std::string("oped in the ") + ordinals[i] + " place ."};
+        page.foot = {"- " + std::to_string(i + 1) + " -"};
+        pages.push_back(page);
+    }
+    const std::string pdf = zelvo::test_pdf::make_test_pdf(pages);
+    const std::string page =
+        "<html><head><title>Loopback</title></head><body><nav><ul><li><a href=\"/\">Home</a></li>"
+        "<li><a href=\"/more\">More</a></li></ul></nav><article><p>Words from a <code>loopback"
+        "</code> page, with a comma, another one, and a third.</p><p>A second paragraph, as long "
+        "as the first, so that the article stands out.</p></article><footer>Site footer</footer>"
+        "</body></html>";
+    zelvo::test::TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/page", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content(page, "text/html");
+    });
+    server.start();
+
+    const zelvo::LoadResult pdf_lines = zelvo::pdf_to_text(QByteArray::fromStdString(pdf), true);
+    const zelvo::LoadResult article = zelvo::html_to_clean_text(QByteArrayView(page));
+    ASSERT_TRUE(pdf_lines.ok() && article.ok());
+    const QString pdf_text = zelvo::clean_up_text(*pdf_lines.text);
+    EXPECT_EQ(pdf_text, "The first words were developed in the first place.\n\nThe second words "
+                        "were developed in the second place.\n\nThe third words were developed "
+                        "in the third place.\n\nThe fourth words were developed in the fourth "
+                        "place.");
+    EXPECT_EQ(*article.text, "Loopback\nWords from a loopback page, with a comma, another one, "
+                             "and a third.\nA second paragraph, as long as the first, so that "
+                             "the article stands out.");
+    const struct
+    {
+        const char *what;
+        QString argument;
+        QString text;
+    } cases[] = {
+        {"PDF file", write_file(QStringLiteral("book.pdf"), pdf), pdf_text},
+        {"web page", QString::fromStdString(server.url("/page")), *article.text},
+    };
+    for (const auto &c : cases) {
+        const ToolResult result =
+            run({QStringLiteral("--words"), QStringLiteral("--clean"), c.argument});
+        EXPECT_EQ(result.code, 0) << c.what << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, lines_of(c.text)) << c.what;
+        EXPECT_TRUE(result.err.isEmpty()) << c.what << ": " << result.err.toStdString();
+    }
+}
+
 TEST_F(WordsCommand, UnreadableSource_TheLoadersMessageAndAFailure)
 {
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
@@ -149,6 +204,7 @@ TEST_F(WordsCommand, HelpVersionAndWrongUse)
     const ToolResult help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains("--words")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--clean")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("FILE-OR-URL")) << help.out.toStdString();
 
     const ToolResult version = run({QStringLiteral("--version")});

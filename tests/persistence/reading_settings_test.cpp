@@ -97,9 +97,33 @@ TEST(ReadingSettings, Theme_OneOfItsNames_ElseSystem_SavedWhenChanged)
               "{\n  \"theme\": \"dark\"\n}\n");
 }
 
+TEST(ReadingSettings, CleanUpText_OnlyAJsonTrueTurnsItOn_SavedWhenChanged)
+{
+    const struct
+    {
+        const char *prefs;
+        bool clean;
+    } cases[] = {
+        {R"({})", false},
+        {R"({"clean_up_text": true})", true},
+        {R"({"clean_up_text": false})", false},
+        {R"({"clean_up_text": "true"})", false},
+        {R"({"clean_up_text": 1})", false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        ASSERT_TRUE(prefs) << c.prefs;
+        EXPECT_EQ(reading_settings_from(*prefs).clean_up_text, c.clean) << c.prefs;
+    }
+    ReadingSettings clean;
+    clean.clean_up_text = true;
+    EXPECT_EQ(format_json_text(reading_settings_keys(clean, ReadingSettings{})),
+              "{\n  \"clean_up_text\": true\n}\n");
+}
+
 TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
 {
-    const ReadingSettings chosen{612.5, true, 1.25, 70, "light"};
+    const ReadingSettings chosen{612.5, true, 1.25, 70, "light", true};
     const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
     const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
     ASSERT_TRUE(read);

@@ -573,7 +573,7 @@ TEST_F(JobsTest, Parse_ChildSendsWhatTheDocumentCannotHold_ClearMessage)
 TEST(ParseWorkerMode, EnteredOnlyThroughTheEnvironment)
 {
     std::vector<std::string> words = {
-        "zelvo-reader", PARSE_WORKER_SWITCH, "pdf", "-", "0", "1", "1048576", "1", "1"};
+        "zelvo-reader", PARSE_WORKER_SWITCH, "pdf", "-", "0", "1", "1048576", "1", "1", "plain"};
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
