@@ -1,8 +1,9 @@
 // The reading options that survive a restart: the speed, the longer pause for long numbers
-// and its factor, and the word's size. Restored at start; written when they change, at most once a
-// second while a slider is dragged, and at close.
+// and its factor, the word's size and the Reading menu's options. Restored at start; written when
+// they change, at most once a second while a slider is dragged, and at close.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "ui/playback_panel.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
@@ -29,6 +30,8 @@ void RSVPApp::_restore_reading_settings(const Prefs &prefs)
     long_number_scale->set_value(stored.long_number_factor);
     _word_size = stored.word_size;
     word_text->set_size_scale(_word_size / 100);
+    _reading->set_options(ReadingOptions{stored.long_word_time, stored.paragraph_pause,
+                                         stored.words_at_once, stored.step_back_on_resume});
     // What the file holds: only what differs from it is written, so a start writes nothing.
     _saved_settings = stored;
 
@@ -65,8 +68,11 @@ PrefsChange RSVPApp::_reading_settings_change()
 {
     if (_settings_save_timer)
         _settings_save_timer->stop();
-    const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
-                              long_number_scale->value(), _word_size};
+    const ReadingOptions &options = _reading->options();
+    const ReadingSettings now{wpm_scale->value(),         long_number_var->isChecked(),
+                              long_number_scale->value(), _word_size,
+                              options.long_word_time,     options.paragraph_pause,
+                              options.words_at_once,      options.step_back};
     const Prefs keys = reading_settings_keys(now, _saved_settings);
     if (keys.empty())
         return {};
