@@ -18,14 +18,14 @@ ReadingSession::ReadingSession(QObject *parent) : QObject(parent), _tick_timer(n
     // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
     _tick_timer->setTimerType(Qt::PreciseTimer);
     connect(_tick_timer, &QTimer::timeout, this, &ReadingSession::_tick);
-    _class_delays = class_delays(_pacing);
+    _timing = pace_timing(_pacing, _options, _pace_counts);
 }
 
 void ReadingSession::set_pacing(const PaceSettings &settings)
 {
     _pacing = settings;
-    // Six delays, one per pace class: the time left is then a sum of six products.
-    _class_delays = class_delays(_pacing);
+    // A delay per pace class (and a factor per class with long-word time): the time left is
+    // then a sum of a few products.
     _timing = pace_timing(_pacing, _options, _pace_counts);
 }
 

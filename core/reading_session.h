@@ -133,7 +133,6 @@ private:
     QString _doc_fp;
     PaceCounts _pace_counts;
     PaceSettings _pacing;
-    ClassDelays _class_delays{};
     ReadingOptions _options;
     PaceTiming _timing;
     /// Play goes a few words back first (with step back on): set by a pause of playback,
