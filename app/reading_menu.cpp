@@ -8,6 +8,10 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
+
+#include <array>
+#include <functional>
 
 namespace zelvo {
 
