@@ -3,6 +3,7 @@
 // printed one word a line.
 #include "app/command_line.h"
 
+#include "core/reading_options.h"
 #include "core/tokenizer.h"
 #include "sources/loaders.h"
 #include "sources/open_source.h"
@@ -39,6 +40,8 @@ bool asks_for_command_line(int argc, char *argv[])
              {"--words", "--help", "-h", "-?", "--help-all", "--version", "-v"})
             if (std::strcmp(argument, option) == 0)
                 return true;
+        if (std::strncmp(argument, "--words-at-once", 15) == 0)
+            return true;
     }
     return false;
 }
@@ -85,14 +88,20 @@ SourceLoad load_for(const QString &argument, bool clean)
     return {std::move(job), TEXT_OUT_OF_MEMORY_MESSAGE, {}};
 }
 
-/// Writes the words one a line, in pieces: a book is never held twice as UTF-8.
-bool print_words(const WordList &words)
+/// Writes what playback shows one a line, in pieces: a book is never held twice as UTF-8.
+/// With more than one word at once, a line holds a chunk, its words apart by one blank.
+bool print_words(const WordList &words, int words_at_once)
 {
     constexpr qsizetype PIECE = 64 * 1024;
     QString piece;
     piece.reserve(PIECE + 256);
     for (qsizetype i = 0; i < words.size(); ++i) {
+        const qsizetype last = words_at_once > 1 ? chunk_last(words, i, words_at_once) : i;
         piece += words[i];
+        for (; i < last; ++i) {
+            piece += u' ';
+            piece += words[i + 1];
+        }
         piece += u'\n';
         if (piece.size() >= PIECE || i + 1 == words.size()) {
             print(stdout, piece);
@@ -102,7 +111,7 @@ bool print_words(const WordList &words)
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int print_word_list(const QString &argument, bool clean)
+int print_word_list(const QString &argument, bool clean, int words_at_once)
 {
     SourceLoad load = load_for(argument, clean);
     if (!load.job) {
@@ -121,7 +130,7 @@ int print_word_list(const QString &argument, bool clean)
     QString error = result.error;
     if (result.ok()) {
         try {
-            if (print_words(tokenize(*result.text)))
+            if (print_words(tokenize(*result.text), words_at_once))
                 return 0;
             error = QStringLiteral("The word list could not be written: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -168,6 +177,12 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
         QStringLiteral("With --words: clean up the text first, as \"Clean Up Text\" in the File "
                        "menu does."));
     parser.addOption(clean);
+    const QCommandLineOption at_once(
+        QStringLiteral("words-at-once"),
+        QStringLiteral("With --words, print the words shown together on one line: N words at "
+                       "most (1, 2 or 3), as the Reading menu's \"Words at once\" shows them."),
+        QStringLiteral("N"));
+    parser.addOption(at_once);
     parser.addPositionalArgument(
         QStringLiteral("FILE-OR-URL"),
         QStringLiteral("A PDF or text file, or a web address (http, https). After \"--\", a "
@@ -186,6 +201,19 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
               QStringLiteral("zelvo-reader %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
+    int words_at_once = 1;
+    if (parser.isSet(at_once)) {
+        bool ok = false;
+        words_at_once = parser.value(at_once).toInt(&ok);
+        if (!ok || words_at_once < 1 || words_at_once > WORDS_AT_ONCE_MAX) {
+            print(stderr, QStringLiteral("--words-at-once takes 1, 2 or 3.\n"));
+            return EXIT_USAGE;
+        }
+        if (!parser.isSet(words)) {
+            print(stderr, QStringLiteral("--words-at-once goes with --words.\n"));
+            return EXIT_USAGE;
+        }
+    }
     const QStringList sources = parser.positionalArguments();
     if (sources.size() != 1) {
         print(stderr, sources.isEmpty()
@@ -196,7 +224,7 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
                                 .arg(sources.join(QLatin1Char('\n'))));
         return EXIT_USAGE;
     }
-    return print_word_list(sources.front(), parser.isSet(clean));
+    return print_word_list(sources.front(), parser.isSet(clean), words_at_once);
 }
 
 } // namespace zelvo

@@ -129,6 +129,8 @@ void RSVPApp::_build_menu()
     full_screen_action->setCheckable(true);
     connect(full_screen_action, &QAction::triggered, this, [this] { _toggle_full_screen(); });
 
+    _build_reading_menu();
+
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help_menu"));
     connect(add_item(help, QStringLiteral("Keyboard Shortcuts"), "keyboard_shortcuts_action",
@@ -220,7 +222,8 @@ void RSVPApp::_show_keyboard_shortcuts()
     // Keys that belong to a place rather than to the window.
     rows.append({QStringLiteral("Up, Down, Page Up, Page Down"),
                  QStringLiteral("In the bookmark list: move the selection")});
-    rows.append({QStringLiteral("Alt+F, Alt+B, Alt+V, Alt+H"), QStringLiteral("Open a menu")});
+    rows.append(
+        {QStringLiteral("Alt+F, Alt+B, Alt+V, Alt+R, Alt+H"), QStringLiteral("Open a menu")});
     rows.append({QStringLiteral("Tab"), QStringLiteral("Next field or button (Space presses it)")});
     rows.append({QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
                  QStringLiteral("Cancel a running load")});

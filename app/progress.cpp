@@ -48,7 +48,9 @@ void RSVPApp::_update_progress_label()
     const qsizetype parts = _reading->total_parts();
     if (count != _progress_fitted_for || parts != _progress_fitted_parts) {
         // Every part of a long word is on screen for the word's delay.
-        const QString widest = progress_text(count, count, LONGEST_DELAY_MS * parts, locale);
+        // Reading options can make a document longer than that; its whole time is the most.
+        const long long longest = std::max(LONGEST_DELAY_MS * parts, _reading->document_ms());
+        const QString widest = progress_text(count, count, longest, locale);
         _reader_panel->fit_progress_readout(widest);
         _progress_fitted_for = count;
         _progress_fitted_parts = parts;

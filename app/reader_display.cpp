@@ -52,7 +52,8 @@ void RSVPApp::_update_context_display()
         context_text->clear_span();
         return;
     }
-    context_text->show_span(context_span(_reading->words(), _reading->index()));
+    context_text->show_span(
+        context_span(_reading->words(), _reading->index(), _reading->chunk_last()));
     // Centred once the area has been laid out; every rebuild queues its own centring.
     QTimer::singleShot(0, this, &RSVPApp::_scroll_context_to_center_current);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/progress.h"
+#include "core/reading_options.h"
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
@@ -98,7 +99,7 @@ std::optional<std::string> normalize_geometry_from_window(QWidget *window);
 /// menus.cpp (the menu bar and the About dialog), geometry.cpp (the window's geometry and its
 /// close), progress.cpp (the progress readout), positions.cpp (remembered reading positions),
 /// recent.cpp (recent sources and Continue Reading), settings.cpp (the reading options kept
-/// across restarts).
+/// across restarts), reading_menu.cpp (the Reading menu).
 class RSVPApp : public QMainWindow
 {
     Q_OBJECT
@@ -234,6 +235,10 @@ public:
     void _quit();
     void _build_menu();
     void _build_file_menu();
+    /// The Reading menu (reading_menu.cpp): the options that change what is shown and its pace.
+    void _build_reading_menu();
+    /// Changes the session's reading options as change says, and keeps them for the next start.
+    void _change_reading_options(const std::function<void(ReadingOptions &)> &change);
     void _show_about();
     /// Opens the "Keyboard Shortcuts" window, or brings the open one forward.
     void _show_keyboard_shortcuts();

@@ -1,8 +1,10 @@
 // The reading options that survive a restart: the speed, the longer pause for long numbers
-// and its factor, the word's size, the theme, and whether loaded text is cleaned up. Restored at
-// start; written when they change, at most once a second while a slider is dragged, and at close.
+// and its factor, the word's size, the theme, whether loaded text is cleaned up and the Reading
+// menu's options. Restored at start; written when they change, at most once a second while a
+// slider is dragged, and at close.
 #include "app/rsvp_app.h"
 
+#include "core/reading_session.h"
 #include "ui/playback_panel.h"
 #include "ui/real_slider.h"
 #include "ui/theme.h"
@@ -33,6 +35,8 @@ void RSVPApp::_restore_reading_settings(const Prefs &prefs)
     word_text->set_size_scale(_word_size / 100);
     _theme = theme_named(QString::fromStdString(stored.theme));
     _apply_theme();
+    _reading->set_options(ReadingOptions{stored.long_word_time, stored.paragraph_pause,
+                                         stored.words_at_once, stored.step_back_on_resume});
     // What the file holds: only what differs from it is written, so a start writes nothing.
     _saved_settings = stored;
 
@@ -69,9 +73,18 @@ PrefsChange RSVPApp::_reading_settings_change()
 {
     if (_settings_save_timer)
         _settings_save_timer->stop();
-    const ReadingSettings now{wpm_scale->value(), long_number_var->isChecked(),
-                              long_number_scale->value(), _word_size,
-                              theme_key(_theme).toStdString(), clean_up_action->isChecked()};
+    const ReadingOptions &options = _reading->options();
+    ReadingSettings now;
+    now.wpm = wpm_scale->value();
+    now.long_number_pause = long_number_var->isChecked();
+    now.long_number_factor = long_number_scale->value();
+    now.word_size = _word_size;
+    now.theme = theme_key(_theme).toStdString();
+    now.clean_up_text = clean_up_action->isChecked();
+    now.long_word_time = options.long_word_time;
+    now.paragraph_pause = options.paragraph_pause;
+    now.words_at_once = options.words_at_once;
+    now.step_back_on_resume = options.step_back;
     const Prefs keys = reading_settings_keys(now, _saved_settings);
     if (keys.empty())
         return {};

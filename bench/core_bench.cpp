@@ -4,6 +4,8 @@
 // Prepare of 10 MB of Chinese, where ICU cuts every clause into its words.
 #include "bench_timing.h"
 #include "core/pacing.h"
+#include "core/reading_pace.h"
+#include "core/reading_session.h"
 #include "core/sentences.h"
 #include "core/tokenizer.h"
 
@@ -16,7 +18,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -113,6 +117,53 @@ double python_prepare_ms(const QString &path)
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+/// Plays the whole list in thought, as the session does: every item with its delay and the
+/// time left beside it; the largest gap between that time left and the sum of the delays
+/// still to come, in ms.
+long long time_left_error_max(const WordList &words, const PaceCounts &counts,
+                              const PaceTiming &timing, int words_at_once)
+{
+    std::vector<long long> delays, left;
+    for (qsizetype i = 0; i < words.size();) {
+        const qsizetype last = words_at_once > 1 ? chunk_last(words, i, words_at_once) : i;
+        const qsizetype parts = last == i ? counts.parts_of(i) : 1;
+        for (qsizetype part = 0; part < parts; ++part) {
+            const ShownItem item{i, last, part};
+            delays.push_back(shown_delay_ms(counts, timing, item));
+            left.push_back(time_left_ms(counts, timing, item));
+        }
+        i = last + 1;
+    }
+    long long still = 0;
+    long long worst = 0;
+    for (std::size_t k = delays.size(); k-- > 0;) {
+        worst = std::max(worst, std::abs(left[k] - still));
+        still += delays[k];
+    }
+    return worst;
+}
+
+/// With long-word time on: the speed the reader gets on average, from each word's delay with
+/// its punctuation and long-number multipliers taken out again, against the chosen one, in
+/// percent.
+double long_word_mean_wpm_error_pct(const WordList &words, const PaceCounts &counts, double wpm)
+{
+    ReadingOptions options;
+    options.long_word_time = true;
+    const PaceSettings settings{wpm, false, 2.0};
+    const PaceTiming timing = pace_timing(settings, options, counts);
+    const std::array<double, PACE_CLASS_COUNT> multipliers = class_multipliers(settings);
+    double base_sum = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        long long ms = 0;
+        for (qsizetype part = 0; part < counts.parts_of(i); ++part)
+            ms += shown_delay_ms(counts, timing, ShownItem{i, i, part});
+        base_sum += double(ms) / multipliers[counts.classes[std::size_t(i)]];
+    }
+    const double effective_wpm = 60000.0 * double(words.size()) / base_sum;
+    return 100.0 * std::abs(effective_wpm - wpm) / wpm;
+}
+
 } // namespace
 
 int main()
@@ -194,6 +245,35 @@ int main()
 
     const double python = python_prepare_ms(path);
 
+    // Prepare through the reading session with every reading option on against all off,
+    // taken in turns.
+    ReadingOptions all_on;
+    all_on.long_word_time = true;
+    all_on.paragraph_pause = true;
+    all_on.words_at_once = WORDS_AT_ONCE_MAX;
+    all_on.step_back = true;
+    std::vector<double> options_on, options_off;
+    for (int i = 0; i < RUNS; ++i) {
+        for (const bool on : {true, false}) {
+            ReadingSession session;
+            session.set_pacing(PaceSettings{300, true, 2.0});
+            session.set_options(on ? all_on : ReadingOptions{});
+            (on ? options_on : options_off).push_back(bench::median_ms(1, [&] {
+                session._prepare(book);
+            }));
+        }
+    }
+    std::sort(options_on.begin(), options_on.end());
+    std::sort(options_off.begin(), options_off.end());
+    const double prepare_options_on = options_on[RUNS / 2];
+    const double prepare_options_off = options_off[RUNS / 2];
+
+    const PaceCounts counts = count_pace_classes(words);
+    const double wpm_error = long_word_mean_wpm_error_pct(words, counts, 300);
+    const long long left_error = time_left_error_max(
+        words, counts, pace_timing(PaceSettings{300, true, 2.0}, all_on, counts),
+        all_on.words_at_once);
+
     std::printf("text_mb: %.1f\n", double(utf8.size()) / 1e6);
     std::printf("tokens: %lld\n", static_cast<long long>(tokens));
     std::printf("prepare_ms: %.2f\n", prepare);
@@ -214,5 +294,11 @@ int main()
     std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);
     std::printf("sentence_move_us: %.1f\n", sentence_move_us);
     std::printf("sentence_move_checksum: %lld\n", static_cast<long long>(moved));
+    std::printf("prepare_10mb_all_options_ms: %.2f\n", prepare_options_on);
+    std::printf("prepare_10mb_no_options_ms: %.2f\n", prepare_options_off);
+    std::printf("prepare_10mb_all_options_ratio_vs_off: %.3f\n",
+                prepare_options_on / prepare_options_off);
+    std::printf("long_word_mean_wpm_error_pct: %.4f\n", wpm_error);
+    std::printf("time_left_error_ms_max: %lld\n", left_error);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -227,6 +228,15 @@ void bench_word_updates(RSVPApp &app)
     print("word_update_us_p99_without_long_words", percentile(reference.all, 99));
     print("word_update_p99_ratio_to_without_long_words",
           percentile(updates.all, 99) / percentile(reference.all, 99), 3);
+
+    // Three words at once, chosen in the Reading menu: each update lays out a chunk.
+    app.findChild<QAction *>(QStringLiteral("words_at_once_3_action"))->trigger();
+    const Updates chunks = time_word_updates(app, 1);
+    app.findChild<QAction *>(QStringLiteral("words_at_once_1_action"))->trigger();
+    print("word_update_chunk_shows", double(chunks.all.size()), 0);
+    print("word_update_us_p99_chunks_of_3", percentile(chunks.all, 99));
+    print("word_update_p99_ratio_chunks_of_3_to_single_words",
+          percentile(chunks.all, 99) / percentile(updates.all, 99), 3);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ std::pair<QStringView, bool> shown_piece(QStringView token)
 
 } // namespace
 
-ContextSpan context_span(const WordList &words, qsizetype index)
+ContextSpan context_span(const WordList &words, qsizetype index, qsizetype last)
 {
     ContextSpan span;
     const qsizetype n = words.size();
@@ -33,6 +33,7 @@ ContextSpan context_span(const WordList &words, qsizetype index)
     const qsizetype i = std::clamp<qsizetype>(index, 0, n - 1);
     const qsizetype lo = std::max<qsizetype>(0, i - CONTEXT_WORD_RADIUS);
     const qsizetype hi = std::min<qsizetype>(n, i + CONTEXT_WORD_RADIUS + 1);
+    const qsizetype current_last = std::clamp<qsizetype>(last, i, hi - 1);
 
     const auto shown = [&](qsizetype k) { return shown_piece(words[k]); };
     qsizetype units = hi - lo - 1;
@@ -48,7 +49,7 @@ ContextSpan context_span(const WordList &words, qsizetype index)
         span.text.append(piece);
         if (cut)
             span.text.append(QChar(0x2026));
-        if (k == i)
+        if (k == current_last)
             span.current_utf16_length = span.text.size() - span.current_utf16;
     }
     span.current_start = code_point_count(QStringView(span.text).first(span.current_utf16));

@@ -29,8 +29,9 @@ struct ContextSpan
 };
 
 /// The span around index, which is first held to 0 .. size - 1. An empty list gives an
-/// empty span.
-ContextSpan context_span(const WordList &words, qsizetype index);
+/// empty span. With last beyond index, the current part runs on over the words up to last
+/// (as far as the span shows them): a chunk of words on screen together.
+ContextSpan context_span(const WordList &words, qsizetype index, qsizetype last = -1);
 
 /// The word at a position (UTF-16 units, between characters) of the context text built for
 /// index: the token that holds it or ends at it, so that a position on a blank belongs to the

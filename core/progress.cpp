@@ -2,6 +2,7 @@
 
 #include "pacing.h"
 #include "pivot.h"
+#include "reading_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,17 +56,46 @@ ClassDelays class_delays(const PaceSettings &settings)
     return delays;
 }
 
+std::array<double, PACE_CLASS_COUNT> class_multipliers(const PaceSettings &settings)
+{
+    std::array<double, PACE_CLASS_COUNT> multipliers{};
+    for (int c = 0; c < PACE_CLASS_COUNT; ++c) {
+        const QStringView token(CLASS_TOKENS[std::size_t(c)]);
+        multipliers[std::size_t(c)] =
+            punctuation_multiplier(token) *
+            large_number_delay_multiplier(token, settings.long_number_pause, settings.factor);
+    }
+    return multipliers;
+}
+
 PaceCounts count_pace_classes(const WordList &words)
 {
     PaceCounts counts;
     const qsizetype n = words.size();
     counts.classes.resize(std::size_t(n));
     counts.block_starts.reserve(std::size_t(n / PaceCounts::BLOCK + 1));
+    counts.long_word.resize(std::size_t(n));
+    counts.long_word_block_starts.reserve(counts.block_starts.capacity());
+    counts.paragraph_block_starts.reserve(counts.block_starts.capacity());
     std::array<std::uint32_t, PACE_CLASS_COUNT> running{};
+    std::array<double, PACE_CLASS_COUNT> long_word_running{};
+    std::uint32_t paragraphs = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (i % PaceCounts::BLOCK == 0)
+        if (i % PaceCounts::BLOCK == 0) {
             counts.block_starts.push_back(running);
+            counts.long_word_block_starts.push_back(long_word_running);
+            counts.paragraph_block_starts.push_back(paragraphs);
+        }
         const int c = pace_class(words[i]);
+        const auto factor = float(long_word_multiplier(long_word_length(words[i])));
+        counts.long_word[std::size_t(i)] = factor;
+        long_word_running[std::size_t(c)] += double(factor);
+        if (words.ends_paragraph(i)) {
+            if (counts.paragraph_end.empty())
+                counts.paragraph_end.assign(std::size_t(n), 0);
+            counts.paragraph_end[std::size_t(i)] = 1;
+            ++paragraphs;
+        }
         counts.classes[std::size_t(i)] = std::uint8_t(c);
         const qsizetype parts = word_part_count(words[i]);
         if (parts != 1 && counts.parts.empty())
@@ -75,8 +105,12 @@ PaceCounts count_pace_classes(const WordList &words)
         running[std::size_t(c)] += std::uint32_t(parts);
     }
     counts.block_starts.push_back(running);
+    counts.long_word_block_starts.push_back(long_word_running);
+    counts.paragraph_block_starts.push_back(paragraphs);
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
         counts.totals[std::size_t(c)] = running[std::size_t(c)];
+    counts.long_word_totals = long_word_running;
+    counts.paragraph_total = paragraphs;
     return counts;
 }
 

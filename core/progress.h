@@ -35,6 +35,9 @@ struct PaceSettings
 using ClassDelays = std::array<int, PACE_CLASS_COUNT>;
 ClassDelays class_delays(const PaceSettings &settings);
 
+/// The punctuation and long-number multipliers of each class, not yet rounded to a delay.
+std::array<double, PACE_CLASS_COUNT> class_multipliers(const PaceSettings &settings);
+
 /// The pace classes of a word list with running counts, so that the tokens of any tail of the
 /// list are counted by class in a time that does not grow with the list. A word shown in
 /// several parts (word_parts) stays on screen once per part, each time for its delay, so it
@@ -51,16 +54,32 @@ struct PaceCounts
     std::vector<std::array<std::uint32_t, PACE_CLASS_COUNT>> block_starts;
     std::array<qsizetype, PACE_CLASS_COUNT> totals{};
 
+    /// Long-word time's factor of each word (long_word_multiplier of its long_word_length).
+    std::vector<float> long_word;
+    /// Per class, the sum of long_word over the words before word b × BLOCK of that class.
+    std::vector<std::array<double, PACE_CLASS_COUNT>> long_word_block_starts;
+    std::array<double, PACE_CLASS_COUNT> long_word_totals{};
+    /// 1 for each word that ends a paragraph; empty while none does.
+    std::vector<std::uint8_t> paragraph_end;
+    /// How many words before word b × BLOCK end a paragraph.
+    std::vector<std::uint32_t> paragraph_block_starts;
+    qsizetype paragraph_total = 0;
+
     /// The parts word index is shown in; index lies in the list.
     qsizetype parts_of(qsizetype index) const
     {
         return parts.empty() ? 1 : qsizetype(parts[std::size_t(index)]);
     }
+    bool ends_paragraph(qsizetype index) const
+    {
+        return !paragraph_end.empty() && paragraph_end[std::size_t(index)] != 0;
+    }
     /// All parts of all words: how many times playback puts something on screen.
     qsizetype total_parts() const;
 };
 
-/// Classifies every word of the list once (at Prepare) and counts its parts.
+/// Classifies every word of the list once (at Prepare), counts its parts and paragraph ends
+/// and sums its long-word factors.
 PaceCounts count_pace_classes(const WordList &words);
 
 /// How many parts of the words after word index (index + 1 .. size - 1) fall into each class;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace zelvo {
@@ -17,31 +18,55 @@ ReadingSession::ReadingSession(QObject *parent) : QObject(parent), _tick_timer(n
     // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
     _tick_timer->setTimerType(Qt::PreciseTimer);
     connect(_tick_timer, &QTimer::timeout, this, &ReadingSession::_tick);
-    _class_delays = class_delays(_pacing);
+    _timing = pace_timing(_pacing, _options, _pace_counts);
 }
 
 void ReadingSession::set_pacing(const PaceSettings &settings)
 {
     _pacing = settings;
-    // Six delays, one per pace class: the time left is then a sum of six products.
-    _class_delays = class_delays(_pacing);
+    // A delay per pace class (and a factor per class with long-word time): the time left is
+    // then a sum of a few products.
+    _timing = pace_timing(_pacing, _options, _pace_counts);
+}
+
+void ReadingSession::set_options(const ReadingOptions &options)
+{
+    _options = options;
+    _options.words_at_once = std::clamp(_options.words_at_once, 1, WORDS_AT_ONCE_MAX);
+    _timing = pace_timing(_pacing, _options, _pace_counts);
+    if (_words.empty())
+        return;
+    const qsizetype last = _chunk_last;
+    if (_options.words_at_once > 1 || last != _index) {
+        const qsizetype part = _part;
+        _land();
+        // A word in parts stays alone: the part on show stays.
+        if (_chunk_last == _index && last == _index)
+            _part = std::min(part, part_count() - 1);
+        if (_chunk_last != last)
+            Q_EMIT word_changed(_index);
+    }
 }
 
 int ReadingSession::_delay_ms() const
 {
-    return word_delay_ms(_pacing.speed_value, _pacing.long_number_pause, _pacing.factor,
-                         _words[_index]);
+    const long long ms = shown_delay_ms(_pace_counts, _timing, _shown_item());
+    return int(std::clamp<long long>(ms, 0, INT_MAX));
 }
 
 long long ReadingSession::time_left_ms() const
 {
-    return zelvo::time_left_ms(_pace_counts, _index, _class_delays, _part);
+    if (_words.empty())
+        return 0;
+    return zelvo::time_left_ms(_pace_counts, _timing, _shown_item());
 }
 
 QString ReadingSession::shown_text() const
 {
     if (_words.empty())
         return QString();
+    if (_chunk_last > _index)
+        return chunk_text(_words, _index, _chunk_last);
     if (_parts.size() <= 1)
         return _words[_index].toString();
     return word_part_text(_words[_index], _parts[std::size_t(_part)]);
@@ -51,7 +76,14 @@ void ReadingSession::_land()
 {
     _part = 0;
     _parts.clear();
-    if (!_words.empty())
+    _chunk_last = _index;
+    if (_words.empty())
+        return;
+    if (_options.words_at_once > 1)
+        _chunk_last = zelvo::chunk_last(_words, _index, _options.words_at_once);
+    if (_chunk_last > _index)
+        _parts.assign(1, WordPart{0, _words.utf16_length(_index)});
+    else
         _parts = word_parts(_words[_index]);
 }
 
@@ -68,7 +100,9 @@ void ReadingSession::_prepare_document(QString doc_fp, WordList words)
     _words = std::move(words);
     _index = 0;
     _land();
+    _step_back_due = false;
     _pace_counts = count_pace_classes(_words);
+    _timing = pace_timing(_pacing, _options, _pace_counts);
     Q_EMIT document_changed();
     if (_words.empty()) {
         Q_EMIT status_changed(
@@ -86,6 +120,15 @@ bool ReadingSession::_play()
         return false;
     _playing = true;
     _cancel_timer();
+    if (_step_back_due && _options.step_back) {
+        const qsizetype start = step_back_start(_words, _index);
+        if (start != _index) {
+            _index = start;
+            _land();
+            Q_EMIT word_changed(_index);
+        }
+    }
+    _step_back_due = false;
     Q_EMIT status_changed(QStringLiteral("Playing… (Pause to stop timer)"));
     Q_EMIT playing_changed(true);
     _arm_tick();
@@ -96,6 +139,7 @@ void ReadingSession::_pause()
 {
     const bool was_playing = _playing;
     _playing = false;
+    _step_back_due = _step_back_due || was_playing;
     _cancel_timer();
     if (!_words.empty())
         Q_EMIT status_changed(QStringLiteral("Paused."));
@@ -131,14 +175,13 @@ void ReadingSession::_tick()
         return;
     }
     const qsizetype last = _words.size() - 1;
-    if (_index >= last) {
-        _index = last;
+    if (_chunk_last >= last) {
         Q_EMIT word_changed(_index);
         _pause();
         Q_EMIT status_changed(QStringLiteral("End of text."));
         return;
     }
-    ++_index;
+    _index = _chunk_last + 1;
     _land();
     Q_EMIT word_changed(_index);
     // Armed after the update on purpose: each word's delay runs from when it is on screen.
@@ -150,7 +193,8 @@ void ReadingSession::_back()
 {
     if (_words.empty())
         return;
-    _show_at(std::max<qsizetype>(0, _index - 1));
+    _show_at(_options.words_at_once > 1 ? chunk_first_before(_words, _index, _options.words_at_once)
+                                        : std::max<qsizetype>(0, _index - 1));
     Q_EMIT status_changed(QStringLiteral("Stepped back one word."));
 }
 
@@ -159,17 +203,18 @@ void ReadingSession::_forward()
     if (_words.empty())
         return;
     _pause();
-    if (_index >= _words.size() - 1) {
+    if (_chunk_last >= _words.size() - 1) {
         Q_EMIT status_changed(QStringLiteral("Already at last word."));
         return;
     }
-    _show_at(_index + 1);
+    _show_at(_chunk_last + 1);
     Q_EMIT status_changed(QStringLiteral("Stepped forward one word."));
 }
 
 void ReadingSession::_restart()
 {
     _pause();
+    _step_back_due = false;
     _index = 0;
     _land();
     if (_words.empty()) {
@@ -217,6 +262,7 @@ void ReadingSession::_go_to_next_sentence()
 void ReadingSession::_show_at(qsizetype index)
 {
     _pause();
+    _step_back_due = false;
     _index = index;
     _land();
     Q_EMIT word_changed(_index);

@@ -6,6 +6,8 @@
 
 #include "core/pivot.h"
 #include "core/progress.h"
+#include "core/reading_options.h"
+#include "core/reading_pace.h"
 #include "core/tokenizer.h"
 
 #include <QObject>
@@ -36,6 +38,9 @@ public:
     /// display is shown in parts (word_parts), one after the other in its own place in the
     /// list. Every move lands on a word's first part.
     qsizetype part() const noexcept { return _part; }
+    /// The last word on screen: the index itself, or the last word of the chunk that starts
+    /// at the index when several words are shown at once.
+    qsizetype chunk_last() const noexcept { return _chunk_last; }
     /// How many parts the word at the index is shown in; 1 for nearly every word.
     qsizetype part_count() const noexcept { return qsizetype(_parts.size()); }
     /// What is on screen: the word at the index, or its part with the part's hyphen.
@@ -49,10 +54,16 @@ public:
     /// The pacing controls as they stand; the next word is timed with them.
     void set_pacing(const PaceSettings &settings);
     const PaceSettings &pacing() const noexcept { return _pacing; }
-    /// The delay of the word at the index, which each of its parts is shown for.
+    /// The reading options as they stand; the words on screen are chunked anew at once.
+    void set_options(const ReadingOptions &options);
+    const ReadingOptions &options() const noexcept { return _options; }
+    /// How long what is on screen stays: the word's delay (each of its parts gets it, or with
+    /// long-word time a share of it), or the sum of a chunk's words' delays.
     int _delay_ms() const;
-    /// The sum of the delays of the parts after the one on screen, of this word and the next.
+    /// The sum of the delays of everything shown after what is on screen.
     long long time_left_ms() const;
+    /// The sum of the delays of the whole document.
+    long long document_ms() const { return zelvo::document_ms(_pace_counts, _timing); }
 
     // --- operations ---
     /// Takes text as the new document: its fingerprint and word list, at word 1.
@@ -108,19 +119,25 @@ private:
     void _cancel_timer();
     /// Pauses, moves to index and shows it; index must lie in the list.
     void _show_at(qsizetype index);
-    /// Takes the word at the index as the one on show, at its first part.
+    /// Takes the word at the index as the one on show, at its first part, with its chunk.
     void _land();
+    ShownItem _shown_item() const { return ShownItem{_index, _chunk_last, _part}; }
 
     WordList _words;
     qsizetype _index = 0;
     qsizetype _part = 0;
+    qsizetype _chunk_last = 0;
     std::vector<WordPart> _parts; ///< of the word at the index; one part at least once prepared
     bool _playing = false;
     std::optional<int> _after_id;
     QString _doc_fp;
     PaceCounts _pace_counts;
     PaceSettings _pacing;
-    ClassDelays _class_delays{};
+    ReadingOptions _options;
+    PaceTiming _timing;
+    /// Play goes a few words back first (with step back on): set by a pause of playback,
+    /// cleared by every move and by Prepare.
+    bool _step_back_due = false;
     /// The one tick timer: one-shot, precise, re-armed for every word.
     QTimer *_tick_timer;
 };

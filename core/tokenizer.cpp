@@ -202,7 +202,9 @@ std::size_t WordList::span_bytes() const noexcept
 
 WordList split_at_spaces(const QString &text)
 {
-    return WordList::split(text, nullptr);
+    WordList list = WordList::split(text, nullptr);
+    mark_paragraph_ends(list);
+    return list;
 }
 
 WordList WordList::split(const QString &text, qsizetype *first_unspaced)
@@ -274,8 +276,10 @@ WordList tokenize(const QString &text)
 {
     qsizetype first = 0;
     WordList spaced = WordList::split(text, &first);
-    if (first == text.size())
+    if (first == text.size()) {
+        mark_paragraph_ends(spaced);
         return spaced; // nearly all text: no letter of those scripts
+    }
 
     WordList list;
     list.m_text = spaced.m_text;
@@ -295,6 +299,7 @@ WordList tokenize(const QString &text)
         for (const TokenPiece &piece : pieces)
             list.append(s.offset + piece.offset, piece.length);
     }
+    mark_paragraph_ends(list);
     return list;
 }
 

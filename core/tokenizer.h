@@ -57,9 +57,18 @@ public:
     /// Bytes held for the spans, beyond the text itself.
     std::size_t span_bytes() const noexcept;
 
+    /// Whether token i ends a paragraph: a blank line or a paragraph separator (U+2029) stands
+    /// between it and the next token. Known for lists made by tokenize and split_at_spaces.
+    bool ends_paragraph(qsizetype i) const noexcept
+    {
+        const auto word = std::size_t(i >> 6);
+        return word < m_paragraph_ends.size() && ((m_paragraph_ends[word] >> (i & 63)) & 1u);
+    }
+
 private:
     friend WordList split_at_spaces(const QString &text);
     friend WordList tokenize(const QString &text);
+    friend void mark_paragraph_ends(WordList &words);
 
     /// split_at_spaces, which also finds, when first_unspaced is given, where the first letter
     /// of a script written without spaces stands (text.size() when nowhere): in the same pass,
@@ -101,7 +110,11 @@ private:
     std::vector<Chunk> m_chunks;
     qsizetype m_chunk_capacity = CHUNK_SIZE; // smaller only when one chunk is sure to suffice
     qsizetype m_size = 0;
+    std::vector<std::uint64_t> m_paragraph_ends; ///< one bit a token; empty when none ends one
 };
+
+/// Finds, from the white space between the tokens, which tokens end a paragraph.
+void mark_paragraph_ends(WordList &words);
 
 /// Cuts text at every run of whitespace (is_token_space) into its tokens, in order.
 /// Tokens are exact, non-empty pieces of the text; text of only whitespace gives none.

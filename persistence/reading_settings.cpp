@@ -17,6 +17,12 @@ double number_in(const Prefs &prefs, const char *key, double low, double high, d
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
+bool switch_in(const Prefs &prefs, const char *key)
+{
+    const auto it = prefs.find(key);
+    return it != prefs.end() && it->is_boolean() && it->get<bool>();
+}
+
 /// A whole value as an integer, so that the file reads 420 rather than 420.0.
 Prefs stored_number(double value)
 {
@@ -33,8 +39,7 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
     if (!prefs.is_object())
         return settings;
     settings.wpm = number_in(prefs, "wpm", SPEED_WPM_MIN, SPEED_WPM_MAX, SPEED_WPM_DEFAULT);
-    if (const auto it = prefs.find("long_number_pause"); it != prefs.end() && it->is_boolean())
-        settings.long_number_pause = it->get<bool>();
+    settings.long_number_pause = switch_in(prefs, "long_number_pause");
     settings.long_number_factor = number_in(prefs, "long_number_factor", LONG_NUMBER_FACTOR_MIN,
                                             LONG_NUMBER_FACTOR_MAX, LONG_NUMBER_FACTOR_DEFAULT);
     settings.word_size =
@@ -46,6 +51,11 @@ ReadingSettings reading_settings_from(const Prefs &prefs)
     }
     if (const auto it = prefs.find("clean_up_text"); it != prefs.end() && it->is_boolean())
         settings.clean_up_text = it->get<bool>();
+    settings.long_word_time = switch_in(prefs, "long_word_time");
+    settings.paragraph_pause = switch_in(prefs, "paragraph_pause");
+    settings.words_at_once =
+        int(std::lround(number_in(prefs, "words_at_once", 1, WORDS_AT_ONCE_STORED_MAX, 1)));
+    settings.step_back_on_resume = switch_in(prefs, "step_back_on_resume");
     return settings;
 }
 
@@ -64,6 +74,14 @@ Prefs reading_settings_keys(const ReadingSettings &now, const ReadingSettings &b
         keys["theme"] = now.theme;
     if (now.clean_up_text != before.clean_up_text)
         keys["clean_up_text"] = now.clean_up_text;
+    if (now.long_word_time != before.long_word_time)
+        keys["long_word_time"] = now.long_word_time;
+    if (now.paragraph_pause != before.paragraph_pause)
+        keys["paragraph_pause"] = now.paragraph_pause;
+    if (now.words_at_once != before.words_at_once)
+        keys["words_at_once"] = now.words_at_once;
+    if (now.step_back_on_resume != before.step_back_on_resume)
+        keys["step_back_on_resume"] = now.step_back_on_resume;
     return keys;
 }
 

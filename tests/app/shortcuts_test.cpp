@@ -869,12 +869,13 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
-    // Alt+F, Alt+B, Alt+V and Alt+H open them.
+    ASSERT_EQ(menus.size(), 5);
+    // Alt+F, Alt+B, Alt+V, Alt+R and Alt+H open them.
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Bookmarks");
     EXPECT_EQ(menus[2]->text(), "&View");
-    EXPECT_EQ(menus[3]->text(), "&Help");
+    EXPECT_EQ(menus[3]->text(), "&Reading");
+    EXPECT_EQ(menus[4]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
         {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
@@ -898,10 +899,14 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("&Theme"), {}},
          {QStringLiteral("Context panel"), {}},
          {QStringLiteral("Full Screen"), QStringLiteral("F11")}},
+        {{QStringLiteral("Time for long words"), {}},
+         {QStringLiteral("Pause at paragraph ends"), {}},
+         {QStringLiteral("Words at once"), {}},
+         {QStringLiteral("Step back on resume"), {}}},
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };
-    for (int m = 0; m < 4; ++m) {
+    for (int m = 0; m < 5; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());

@@ -199,6 +199,46 @@ TEST_F(WordsCommand, AfterTwoDashes_APathThatLooksLikeAnOptionIsAPath)
     }
 }
 
+TEST_F(WordsCommand, WordsAtOnce_PrintsTheChunksShownTogether)
+{
+    const QString notes =
+        write_file(QStringLiteral("notes.txt"), QByteArray("one two three four, five\n\nsix seven "
+                                                           "abcdefghijklmnopq eight"));
+    const struct
+    {
+        const char *at_once;
+        QByteArray lines;
+    } cases[] = {
+        {"1", "one\ntwo\nthree\nfour,\nfive\nsix\nseven\nabcdefghijklmnopq\neight\n"},
+        {"2", "one two\nthree four,\nfive\nsix seven\nabcdefghijklmnopq\neight\n"},
+        {"3", "one two three\nfour,\nfive\nsix seven\nabcdefghijklmnopq\neight\n"},
+    };
+    for (const auto &c : cases) {
+        const ToolResult result =
+            run({QStringLiteral("--words"), QStringLiteral("--words-at-once=") + c.at_once, notes});
+        EXPECT_EQ(result.code, 0) << c.at_once << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, c.lines) << c.at_once;
+    }
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } wrong[] = {
+        {{QStringLiteral("--words-at-once"), QStringLiteral("2"), notes},
+         "--words-at-once goes with --words.\n"},
+        {{QStringLiteral("--words"), QStringLiteral("--words-at-once=4"), notes},
+         "--words-at-once takes 1, 2 or 3.\n"},
+        {{QStringLiteral("--words"), QStringLiteral("--words-at-once=two"), notes},
+         "--words-at-once takes 1, 2 or 3.\n"},
+    };
+    for (const auto &w : wrong) {
+        const ToolResult result = run(w.arguments);
+        EXPECT_EQ(result.code, 2) << w.message;
+        EXPECT_TRUE(result.out.isEmpty()) << w.message;
+        EXPECT_EQ(result.err, QByteArray(w.message));
+    }
+}
+
 TEST_F(WordsCommand, HelpVersionAndWrongUse)
 {
     const ToolResult help = run({QStringLiteral("--help")});

@@ -121,9 +121,46 @@ TEST(ReadingSettings, CleanUpText_OnlyAJsonTrueTurnsItOn_SavedWhenChanged)
               "{\n  \"clean_up_text\": true\n}\n");
 }
 
+TEST(ReadingSettings, ReadingMenuOptions_OffUnlessStored_ChunkSizeHeldToOneToThree)
+{
+    const struct
+    {
+        const char *prefs;
+        bool long_word_time;
+        bool paragraph_pause;
+        int words_at_once;
+        bool step_back;
+    } cases[] = {
+        {R"({})", false, false, 1, false},
+        {R"({"long_word_time": true, "paragraph_pause": true, "words_at_once": 3,
+             "step_back_on_resume": true})",
+         true, true, 3, true},
+        {R"({"words_at_once": 2})", false, false, 2, false},
+        {R"({"words_at_once": 7})", false, false, 3, false}, // a larger size of a later version
+        {R"({"words_at_once": 0})", false, false, 1, false},
+        {R"({"words_at_once": 2.4})", false, false, 2, false},
+        {R"({"words_at_once": "2", "long_word_time": 1, "paragraph_pause": "yes",
+             "step_back_on_resume": null})",
+         false, false, 1, false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Prefs> prefs = parse_json_text(c.prefs);
+        ASSERT_TRUE(prefs) << c.prefs;
+        const ReadingSettings read = reading_settings_from(*prefs);
+        EXPECT_EQ(read.long_word_time, c.long_word_time) << c.prefs;
+        EXPECT_EQ(read.paragraph_pause, c.paragraph_pause) << c.prefs;
+        EXPECT_EQ(read.words_at_once, c.words_at_once) << c.prefs;
+        EXPECT_EQ(read.step_back_on_resume, c.step_back) << c.prefs;
+    }
+    ReadingSettings chunks;
+    chunks.words_at_once = 2;
+    EXPECT_EQ(format_json_text(reading_settings_keys(chunks, ReadingSettings{})),
+              "{\n  \"words_at_once\": 2\n}\n");
+}
+
 TEST(ReadingSettings, WhatIsSavedReadsBackTheSame)
 {
-    const ReadingSettings chosen{612.5, true, 1.25, 70, "light", true};
+    const ReadingSettings chosen{612.5, true, 1.25, 70, "light", true, true, true, 3, true};
     const Prefs saved = reading_settings_keys(chosen, ReadingSettings{});
     const std::optional<Prefs> read = parse_json_text(format_json_text(saved));
     ASSERT_TRUE(read);

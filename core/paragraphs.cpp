@@ -1,0 +1,60 @@
+// Paragraph ends, read from the white space between tokens.
+#include "core/tokenizer.h"
+
+namespace zelvo {
+
+namespace {
+
+// A gap ends a paragraph when it holds a paragraph separator or two line ends (a blank line,
+// maybe with blanks on it). CR LF is one line end.
+bool gap_ends_paragraph(const char16_t *p, qsizetype begin, qsizetype end) noexcept
+{
+    int line_ends = 0;
+    for (qsizetype k = begin; k < end; ++k) {
+        switch (p[k]) {
+        case u'\u2029':
+            return true;
+        case u'\r':
+            if (k + 1 < end && p[k + 1] == u'\n')
+                ++k;
+            [[fallthrough]];
+        case u'\n':
+        case u'\u0085':
+        case u'\u2028':
+            if (++line_ends == 2)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void mark_paragraph_ends(WordList &words)
+{
+    words.m_paragraph_ends.clear();
+    const qsizetype n = words.size();
+    if (n == 0)
+        return;
+    const auto *p = reinterpret_cast<const char16_t *>(words.m_text.utf16());
+    const qsizetype text_end = words.m_text.size();
+    std::vector<std::uint64_t> bits;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype gap_begin = words.utf16_offset(i) + words.utf16_length(i);
+        const qsizetype gap_end = i + 1 < n ? words.utf16_offset(i + 1) : text_end;
+        // Most gaps are one blank: no line end, nothing to look at.
+        if (gap_end - gap_begin < 1 || (gap_end - gap_begin == 1 && p[gap_begin] == u' '))
+            continue;
+        if (!gap_ends_paragraph(p, gap_begin, gap_end))
+            continue;
+        if (bits.empty())
+            bits.assign(std::size_t((n + 63) / 64), 0);
+        bits[std::size_t(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    }
+    words.m_paragraph_ends = std::move(bits);
+}
+
+} // namespace zelvo
