@@ -53,6 +53,8 @@ public:
     int _delay_ms() const;
     /// The sum of the delays of the parts after the one on screen, of this word and the next.
     long long time_left_ms() const;
+    /// The same up to word end (exclusive): what is left of a stretch that ends there.
+    long long time_left_before_ms(qsizetype end) const;
 
     // --- operations ---
     /// Takes text as the new document: its fingerprint and word list, at word 1.

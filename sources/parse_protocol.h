@@ -17,6 +17,8 @@ enum class RecordType : char {
     page_count = 'N',    ///< the document's number of pages (four bytes)
     page = 'P',          ///< a page number (four bytes), then the page's text in UTF-8
     text = 'T',          ///< a whole text in UTF-8
+    book = 'B',          ///< a book's title, a line feed and its author, in UTF-8
+    chapter = 'C',       ///< a chapter's level, where its text starts (four bytes each), its title
     failure = 'E',       ///< a failure message in UTF-8
     out_of_memory = 'M', ///< the child ran out of memory; no payload
     done = 'D',          ///< all the child had to send is sent; no payload

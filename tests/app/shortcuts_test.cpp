@@ -525,9 +525,9 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
         EXPECT_EQ(
             dialogs.shown[0].extra,
             (QStringList{QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
-                         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-                         QStringLiteral("All files (*)")}));
+                         QStringLiteral("EPUB books (*.epub)"), QStringLiteral("PDF files (*.pdf)"),
+                         QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
+                         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*)")}));
 
         // F1 lists the keys; About stays in the Help menu.
         focus->setFocus();
