@@ -41,8 +41,8 @@ struct Book
 Book make_book()
 {
     std::mt19937 rng(60);
-    test::EpubSpec spec;
-    spec.title = "Benchmark Book";
+    test::EpubPlan plan;
+    plan.title = "Benchmark Book";
     Book book;
     for (int c = 0; c < CHAPTERS; ++c) {
         const std::string title = "Chapter " + std::to_string(c + 1);
@@ -59,9 +59,9 @@ Book make_book()
             book.text += QByteArray::fromStdString(paragraph) + "\n";
         }
         book.text += "\n";
-        spec.chapters.push_back({"c" + std::to_string(c) + ".xhtml", title, body});
+        plan.chapters.push_back({"c" + std::to_string(c) + ".xhtml", title, body});
     }
-    book.epub = test::epub_bytes(spec);
+    book.epub = test::epub_bytes(plan);
     return book;
 }
 

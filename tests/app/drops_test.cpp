@@ -88,7 +88,7 @@ TEST_F(DropTest, FileDroppedAnywhere_OpensItByItsContent)
     const QString pdf_path =
         write_file(QStringLiteral("scan-0001"), QByteArray::fromStdString(pdf));
     const QString text_path = write_file(QStringLiteral("notes.txt"), "four words of notes");
-    test::EpubSpec book;
+    test::EpubPlan book;
     book.chapters = {{"c.xhtml", "C", "<p>Dropped book words</p>"}};
     const QString epub_path = write_file(QStringLiteral("book.epub"), test::epub_bytes(book));
     open_hooked_window();

@@ -15,7 +15,7 @@
 namespace zelvo {
 namespace {
 
-using test::EpubSpec;
+using test::EpubPlan;
 using test::EpubToc;
 
 class EpubBooksTest : public HookedAppTest
@@ -23,12 +23,12 @@ class EpubBooksTest : public HookedAppTest
 protected:
     static QByteArray book(const QString &words)
     {
-        EpubSpec spec;
-        spec.title = "Moby &amp; Dick";
-        spec.author = "Herman Melville";
-        spec.chapters = {{"c1.xhtml", "Loomings", "<p>" + words.toStdString() + "</p>"},
+        EpubPlan plan;
+        plan.title = "Moby &amp; Dick";
+        plan.author = "Herman Melville";
+        plan.chapters = {{"c1.xhtml", "Loomings", "<p>" + words.toStdString() + "</p>"},
                          {"c2.xhtml", "The Carpet-Bag", "<p>Last words.</p>"}};
-        return test::epub_bytes(spec);
+        return test::epub_bytes(plan);
     }
 
     QStringList recent_items() const
@@ -93,9 +93,9 @@ TEST_F(EpubBooksTest, ArgumentOpensTheBook_RefusedBookSaysWhyAndChangesNothing)
     EXPECT_TRUE(hooked.shown.empty());
     EXPECT_EQ(RSVPAppPeer::words(w).size(), 4);
 
-    EpubSpec spec;
-    spec.chapters = {{"c.xhtml", "C", "<p>secret</p>"}};
-    spec.extra.push_back({"META-INF/encryption.xml",
+    EpubPlan plan;
+    plan.chapters = {{"c.xhtml", "C", "<p>secret</p>"}};
+    plan.extra.push_back({"META-INF/encryption.xml",
                           "<encryption><EncryptedData><CipherData><CipherReference "
                           "URI=\"OEBPS/c.xhtml\"/></CipherData></EncryptedData></encryption>"});
     const struct
@@ -104,7 +104,7 @@ TEST_F(EpubBooksTest, ArgumentOpensTheBook_RefusedBookSaysWhyAndChangesNothing)
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {"drm.epub", test::epub_bytes(spec), QString::fromLatin1(EPUB_DRM_MESSAGE)},
+        {"drm.epub", test::epub_bytes(plan), QString::fromLatin1(EPUB_DRM_MESSAGE)},
         {"cut.epub", book("cut short").first(100), {}},
     };
     for (const auto &c : cases) {
@@ -126,12 +126,12 @@ TEST_F(EpubBooksTest, ArgumentOpensTheBook_RefusedBookSaysWhyAndChangesNothing)
 
 TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
 {
-    EpubSpec spec;
-    spec.chapters = {{"a.xhtml", "Start & Go", "<p>" + numbered_words(20).toStdString() + "</p>"},
+    EpubPlan plan;
+    plan.chapters = {{"a.xhtml", "Start & Go", "<p>" + numbered_words(20).toStdString() + "</p>"},
                      {"b.xhtml", "Inner", "<p>" + numbered_words(10).toStdString() + "</p>", 2},
                      {"c.xhtml", "End", "<p>" + numbered_words(10).toStdString() + "</p>"}};
     RSVPApp &w = open_hooked_window();
-    RSVPAppPeer::open_arguments(w, {write_file(QStringLiteral("c.epub"), test::epub_bytes(spec))});
+    RSVPAppPeer::open_arguments(w, {write_file(QStringLiteral("c.epub"), test::epub_bytes(plan))});
     finish_load();
     ASSERT_EQ(RSVPAppPeer::words(w).size(), 40);
     QMenu *menu = child<QMenu>("chapters_menu");

@@ -192,12 +192,12 @@ TEST_F(OpenWith, PdfPath_IsLoadedAndPrepared)
 
 TEST_F(OpenWith, EpubPath_IsLoadedAndPrepared_TheBookNamedInTheTitleBar)
 {
-    zelvo::test::EpubSpec spec;
-    spec.title = "Open Book";
-    spec.author = "A. Writer";
-    spec.chapters = {{"a.xhtml", "A", "<p>Opened as a book.</p>"},
+    zelvo::test::EpubPlan plan;
+    plan.title = "Open Book";
+    plan.author = "A. Writer";
+    plan.chapters = {{"a.xhtml", "A", "<p>Opened as a book.</p>"},
                      {"b.xhtml", "B", "<p>Its second chapter.</p>"}};
-    const QByteArray bytes = zelvo::test::epub_bytes(spec);
+    const QByteArray bytes = zelvo::test::epub_bytes(plan);
     const QString path = write_file(QStringLiteral("book.epub"), bytes.toStdString());
     QString error;
     const std::optional<zelvo::EpubBook> expected = zelvo::read_epub(bytes, error);

@@ -67,7 +67,7 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
     });
     server.start();
 
-    zelvo::test::EpubSpec book;
+    zelvo::test::EpubPlan book;
     book.chapters = {{"a.xhtml", "A", "<h1>A</h1><p>Book words, first.</p>"},
                      {"b.xhtml", "B", "<p>And then more.</p>"}};
     const QByteArray epub = zelvo::test::epub_bytes(book);

@@ -16,20 +16,20 @@ namespace zelvo {
 namespace {
 
 using test::EpubChapter;
-using test::EpubSpec;
+using test::EpubPlan;
 using test::EpubToc;
 using test::ZipEntry;
 
-EpubSpec three_chapters(EpubToc toc)
+EpubPlan three_chapters(EpubToc toc)
 {
-    EpubSpec spec;
-    spec.toc = toc;
-    spec.chapters = {
+    EpubPlan plan;
+    plan.toc = toc;
+    plan.chapters = {
         {"ch1.xhtml", "One", "<h1>One</h1><p>First words here.</p>", 1, true},
         {"ch2.xhtml", "Two", "<h1>Two</h1><p>Second part.</p>", 2, true},
         {"ch3.xhtml", "Three", "<h1>Three</h1><p>Third and last.</p>", 1, true},
     };
-    return spec;
+    return plan;
 }
 
 struct Read
@@ -88,35 +88,35 @@ TEST(ReadEpub, Chapters_FromTheNavigationDocumentElseTheNcxElseOneADocument)
 
 TEST(ReadEpub, NonLinearItemsComeLast_ManifestItemsOutsideTheSpineNever)
 {
-    EpubSpec spec;
-    spec.toc = EpubToc::none;
-    spec.chapters = {
+    EpubPlan plan;
+    plan.toc = EpubToc::none;
+    plan.chapters = {
         {"notes.xhtml", "Notes", "<p>Footnotes.</p>", 1, false},
         {"a.xhtml", "A", "<p>Alpha.</p>", 1, true},
         {"b.xhtml", "B", "<p>Beta.</p>", 1, true},
     };
     // In the zip and not even in the manifest: never read.
-    spec.extra.push_back({"OEBPS/stray.xhtml", test::chapter_document("Stray", "<p>Stray.</p>")});
-    const Read r = read(test::epub_bytes(spec));
+    plan.extra.push_back({"OEBPS/stray.xhtml", test::chapter_document("Stray", "<p>Stray.</p>")});
+    const Read r = read(test::epub_bytes(plan));
     ASSERT_TRUE(r.book) << r.error.toStdString();
     EXPECT_EQ(r.book->text, "Alpha.\n\nBeta.\n\nFootnotes.");
 }
 
 TEST(ReadEpub, EntitiesScriptsStylesAndOtherEncodings)
 {
-    EpubSpec spec;
-    spec.toc = EpubToc::none;
-    spec.chapters = {{"e.xhtml", "E",
+    EpubPlan plan;
+    plan.toc = EpubToc::none;
+    plan.chapters = {{"e.xhtml", "E",
                       "<style>p { color: red }</style><script>var x = 1;</script>"
                       "<p>caf&eacute; &mdash; &#x263A; &amp; &lt;b&gt; na&iuml;ve</p>"
                       "<p><img src=\"pic.png\" alt=\"picture\"/>after</p>",
                       1, true}};
     // A Latin-1 document, as its XML declaration says.
-    spec.extra.push_back({"OEBPS/latin.xhtml",
+    plan.extra.push_back({"OEBPS/latin.xhtml",
                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html "
                           "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head>"
                           "<body><p>Gr\xFC\xDF Gott, gar\xE7on.</p></body></html>"});
-    std::vector<ZipEntry> entries = test::epub_entries(spec);
+    std::vector<ZipEntry> entries = test::epub_entries(plan);
     for (ZipEntry &entry : entries) {
         if (entry.name != "OEBPS/content.opf")
             continue;
@@ -132,30 +132,30 @@ TEST(ReadEpub, EntitiesScriptsStylesAndOtherEncodings)
 
 TEST(ReadEpub, FontsOnlyObfuscated_StillRead)
 {
-    EpubSpec spec = three_chapters(EpubToc::nav);
-    spec.extra.push_back({"OEBPS/font.otf", QByteArray(64, 'x')});
-    spec.extra.push_back(
+    EpubPlan plan = three_chapters(EpubToc::nav);
+    plan.extra.push_back({"OEBPS/font.otf", QByteArray(64, 'x')});
+    plan.extra.push_back(
         {"META-INF/encryption.xml",
          "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
          "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData><enc:EncryptionMethod "
          "Algorithm=\"http://www.idpf.org/2008/embedding\"/><enc:CipherData><enc:CipherReference "
          "URI=\"OEBPS/font.otf\"/></enc:CipherData></enc:EncryptedData></encryption>"});
-    const Read r = read(test::epub_bytes(spec));
+    const Read r = read(test::epub_bytes(plan));
     ASSERT_TRUE(r.book) << r.error.toStdString();
 }
 
-QByteArray with_entry_replaced(const EpubSpec &spec, const std::string &name, QByteArray data)
+QByteArray with_entry_replaced(const EpubPlan &plan, const std::string &name, QByteArray data)
 {
-    std::vector<ZipEntry> entries = test::epub_entries(spec);
+    std::vector<ZipEntry> entries = test::epub_entries(plan);
     for (ZipEntry &entry : entries)
         if (entry.name == name)
             entry.data = std::move(data);
     return test::zip_bytes(entries);
 }
 
-QByteArray without_entry(const EpubSpec &spec, const std::string &name)
+QByteArray without_entry(const EpubPlan &plan, const std::string &name)
 {
-    std::vector<ZipEntry> entries = test::epub_entries(spec);
+    std::vector<ZipEntry> entries = test::epub_entries(plan);
     std::erase_if(entries, [&](const ZipEntry &e) { return e.name == name; });
     return test::zip_bytes(entries);
 }
@@ -169,7 +169,7 @@ struct Refusal
 
 TEST(ReadEpub, BrokenAndHostileBooks_EachRefusedWithItsOwnMessage)
 {
-    const EpubSpec good = three_chapters(EpubToc::nav);
+    const EpubPlan good = three_chapters(EpubToc::nav);
     const std::vector<Refusal> cases = {
         {"truncated zip",
          [&] {
@@ -186,26 +186,26 @@ TEST(ReadEpub, BrokenAndHostileBooks_EachRefusedWithItsOwnMessage)
          "This book has no package document: OEBPS/content.opf is missing."},
         {"empty spine",
          [] {
-             EpubSpec spec;
-             spec.toc = EpubToc::none;
-             return test::epub_bytes(spec);
+             EpubPlan plan;
+             plan.toc = EpubToc::none;
+             return test::epub_bytes(plan);
          },
          "This book's spine is empty: it names no content documents."},
         {"images only",
          [] {
-             EpubSpec spec;
-             spec.toc = EpubToc::none;
-             spec.chapters = {{"p1.xhtml", "Cover", "<div><img src=\"c.jpg\" alt=\"\"/></div>"},
+             EpubPlan plan;
+             plan.toc = EpubToc::none;
+             plan.chapters = {{"p1.xhtml", "Cover", "<div><img src=\"c.jpg\" alt=\"\"/></div>"},
                               {"p2.xhtml", "Page",
                                "<svg xmlns=\"http://www.w3.org/2000/svg\">"
                                "<image href=\"p.jpg\"/></svg>"}};
-             return test::epub_bytes(spec);
+             return test::epub_bytes(plan);
          },
          "This book has no text to read: its pages are images."},
         {"content encrypted",
          [&] {
-             EpubSpec spec = good;
-             spec.extra.push_back(
+             EpubPlan plan = good;
+             plan.extra.push_back(
                  {"META-INF/encryption.xml",
                   "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
                   "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
@@ -213,7 +213,7 @@ TEST(ReadEpub, BrokenAndHostileBooks_EachRefusedWithItsOwnMessage)
                   "Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/><enc:CipherData>"
                   "<enc:CipherReference URI=\"OEBPS/ch2.xhtml\"/></enc:CipherData>"
                   "</enc:EncryptedData></encryption>"});
-             return with_entry_replaced(spec, "OEBPS/ch2.xhtml", QByteArray(300, '\x9c'));
+             return with_entry_replaced(plan, "OEBPS/ch2.xhtml", QByteArray(300, '\x9c'));
          },
          EPUB_DRM_MESSAGE},
         {"zip bomb",
@@ -229,11 +229,11 @@ TEST(ReadEpub, BrokenAndHostileBooks_EachRefusedWithItsOwnMessage)
          "declares"},
         {"10,001 entries",
          [&] {
-             EpubSpec spec = good;
-             const int own = int(test::epub_entries(spec).size());
+             EpubPlan plan = good;
+             const int own = int(test::epub_entries(plan).size());
              for (int i = own; i < EPUB_MAX_ENTRIES + 1; ++i)
-                 spec.extra.push_back({"OEBPS/x/" + std::to_string(i), "x", true});
-             return test::epub_bytes(spec);
+                 plan.extra.push_back({"OEBPS/x/" + std::to_string(i), "x", true});
+             return test::epub_bytes(plan);
          },
          "This book holds more than 10,000 files, so it is not read."},
     };
@@ -247,11 +247,11 @@ TEST(ReadEpub, BrokenAndHostileBooks_EachRefusedWithItsOwnMessage)
 
 TEST(ReadEpub, TenThousandEntries_StillRead)
 {
-    EpubSpec spec = three_chapters(EpubToc::nav);
-    const int own = int(test::epub_entries(spec).size());
+    EpubPlan plan = three_chapters(EpubToc::nav);
+    const int own = int(test::epub_entries(plan).size());
     for (int i = own; i < EPUB_MAX_ENTRIES; ++i)
-        spec.extra.push_back({"OEBPS/x/" + std::to_string(i), "x", true});
-    const Read r = read(test::epub_bytes(spec));
+        plan.extra.push_back({"OEBPS/x/" + std::to_string(i), "x", true});
+    const Read r = read(test::epub_bytes(plan));
     EXPECT_TRUE(r.book) << r.error.toStdString();
 }
 

@@ -372,7 +372,7 @@ TEST_F(JobsTest, Parse_Html_SameAsHtmlToText)
 
 TEST_F(JobsTest, Parse_Epub_SameAsInProcess_WithTitleAndAuthor)
 {
-    test::EpubSpec book;
+    test::EpubPlan book;
     book.title = "Child Book";
     book.author = "Kid Writer";
     book.chapters = {{"a.xhtml", "A", "<p>Read in a child.</p>"},

@@ -89,7 +89,7 @@ std::string ncx_points(const std::vector<EpubChapter> &chapters, std::size_t &at
 
 } // namespace
 
-std::vector<ZipEntry> epub_entries(const EpubSpec &spec)
+std::vector<ZipEntry> epub_entries(const EpubPlan &plan)
 {
     std::vector<ZipEntry> entries;
     entries.push_back({"mimetype", "application/epub+zip", true});
@@ -100,23 +100,23 @@ std::vector<ZipEntry> epub_entries(const EpubSpec &spec)
                        "media-type=\"application/oebps-package+xml\"/></rootfiles></container>\n"});
     std::string manifest;
     std::string spine;
-    for (std::size_t i = 0; i < spec.chapters.size(); ++i) {
-        const EpubChapter &c = spec.chapters[i];
+    for (std::size_t i = 0; i < plan.chapters.size(); ++i) {
+        const EpubChapter &c = plan.chapters[i];
         const std::string id = "c" + std::to_string(i);
         manifest += "<item id=\"" + id + "\" href=\"" + c.file +
                     "\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"" + id + "\"" + (c.linear ? "" : " linear=\"no\"") + "/>";
     }
     std::string spine_toc;
-    if (spec.toc == EpubToc::nav) {
+    if (plan.toc == EpubToc::nav) {
         manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
                     "properties=\"nav\"/>";
         std::size_t at = 0;
         entries.push_back(
             {"OEBPS/nav.xhtml",
              chapter_document("Contents", "<nav epub:type=\"toc\"><h1>Contents</h1>" +
-                                              nav_list(spec.chapters, at, 1) + "</nav>")});
-    } else if (spec.toc == EpubToc::ncx) {
+                                              nav_list(plan.chapters, at, 1) + "</nav>")});
+    } else if (plan.toc == EpubToc::ncx) {
         manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
         spine_toc = " toc=\"ncx\"";
         std::size_t at = 0;
@@ -126,10 +126,10 @@ std::vector<ZipEntry> epub_entries(const EpubSpec &spec)
              QByteArray::fromStdString(
                  "<?xml version=\"1.0\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
                  "version=\"2005-1\"><docTitle><text>" +
-                 spec.title + "</text></docTitle><navMap>" +
-                 ncx_points(spec.chapters, at, 1, order) + "</navMap></ncx>\n")});
+                 plan.title + "</text></docTitle><navMap>" +
+                 ncx_points(plan.chapters, at, 1, order) + "</navMap></ncx>\n")});
     }
-    const std::string version = spec.toc == EpubToc::ncx ? "2.0" : "3.0";
+    const std::string version = plan.toc == EpubToc::ncx ? "2.0" : "3.0";
     entries.push_back(
         {"OEBPS/content.opf",
          QByteArray::fromStdString(
@@ -139,13 +139,13 @@ std::vector<ZipEntry> epub_entries(const EpubSpec &spec)
              "\" unique-identifier=\"id\"><metadata "
              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
              "id=\"id\">made-by-test</dc:identifier><dc:title>" +
-             spec.title + "</dc:title>" +
-             (spec.author.empty() ? "" : "<dc:creator>" + spec.author + "</dc:creator>") +
+             plan.title + "</dc:title>" +
+             (plan.author.empty() ? "" : "<dc:creator>" + plan.author + "</dc:creator>") +
              "<dc:language>en</dc:language></metadata><manifest>" + manifest + "</manifest><spine" +
              spine_toc + ">" + spine + "</spine></package>\n")});
-    for (const EpubChapter &c : spec.chapters)
+    for (const EpubChapter &c : plan.chapters)
         entries.push_back({"OEBPS/" + c.file, chapter_document(c.title, c.body)});
-    entries.insert(entries.end(), spec.extra.begin(), spec.extra.end());
+    entries.insert(entries.end(), plan.extra.begin(), plan.extra.end());
     return entries;
 }
 

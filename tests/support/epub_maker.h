@@ -34,7 +34,7 @@ struct EpubChapter
 
 enum class EpubToc { nav, ncx, none };
 
-struct EpubSpec
+struct EpubPlan
 {
     std::string title = "A Made Book";
     std::string author = "Ann Author";
@@ -48,11 +48,11 @@ struct EpubSpec
 QByteArray chapter_document(const std::string &title, const std::string &body);
 
 /// The entries of the book, the mimetype first; chapters' documents under "OEBPS/".
-std::vector<ZipEntry> epub_entries(const EpubSpec &spec);
+std::vector<ZipEntry> epub_entries(const EpubPlan &plan);
 
-inline QByteArray epub_bytes(const EpubSpec &spec)
+inline QByteArray epub_bytes(const EpubPlan &plan)
 {
-    return zip_bytes(epub_entries(spec));
+    return zip_bytes(epub_entries(plan));
 }
 
 /// The archive with the uncompressed size that the entry name declares (in its local header and
