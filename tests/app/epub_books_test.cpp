@@ -127,9 +127,10 @@ TEST_F(EpubBooksTest, ArgumentOpensTheBook_RefusedBookSaysWhyAndChangesNothing)
 TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
 {
     EpubPlan plan;
-    plan.chapters = {{"a.xhtml", "Start & Go", "<p>" + numbered_words(20).toStdString() + "</p>"},
-                     {"b.xhtml", "Inner", "<p>" + numbered_words(10).toStdString() + "</p>", 2},
-                     {"c.xhtml", "End", "<p>" + numbered_words(10).toStdString() + "</p>"}};
+    plan.chapters = {
+        {"a.xhtml", "Start &amp; Go", "<p>" + numbered_words(20).toStdString() + "</p>"},
+        {"b.xhtml", "Inner", "<p>" + numbered_words(10).toStdString() + "</p>", 2},
+        {"c.xhtml", "End", "<p>" + numbered_words(10).toStdString() + "</p>"}};
     RSVPApp &w = open_hooked_window();
     RSVPAppPeer::open_arguments(w, {write_file(QStringLiteral("c.epub"), test::epub_bytes(plan))});
     finish_load();
