@@ -825,12 +825,13 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
-    // Alt+F, Alt+B, Alt+V and Alt+H open them.
+    ASSERT_EQ(menus.size(), 5);
+    // Alt+F, Alt+B, Alt+C, Alt+V and Alt+H open them.
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Bookmarks");
-    EXPECT_EQ(menus[2]->text(), "&View");
-    EXPECT_EQ(menus[3]->text(), "&Help");
+    EXPECT_EQ(menus[2]->text(), "&Chapters");
+    EXPECT_EQ(menus[3]->text(), "&View");
+    EXPECT_EQ(menus[4]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
         {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
@@ -847,6 +848,12 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Undo remove bookmark"), QStringLiteral("Ctrl+Z")},
          {QStringLiteral("Go to last position"), QStringLiteral("Ctrl+Shift+L")},
          {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
+        // The chapters follow the separator once a book with chapters is read.
+        {{QStringLiteral("Go to…"), QStringLiteral("Ctrl+G")},
+         {QStringLiteral("Next chapter"), QStringLiteral("Ctrl+PgDown")},
+         {QStringLiteral("Previous chapter"), QStringLiteral("Ctrl+PgUp")},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("No chapters"), {}}},
         {{QStringLiteral("Larger word"), QStringLiteral("Ctrl+=")},
          {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
          {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")},
@@ -855,7 +862,7 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };
-    for (int m = 0; m < 4; ++m) {
+    for (int m = 0; m < 5; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());

@@ -105,6 +105,22 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(WordsCommand, Chapters_OneLineEach_FirstWordLevelAndTitle)
+{
+    zelvo::test::EpubPlan book;
+    book.chapters = {{"a.xhtml", "Opening", "<p>one two three</p>"},
+                     {"b.xhtml", "Inner &amp; more", "<p>four five</p>", 2},
+                     {"c.xhtml", "Close", "<p>six</p>"}};
+    const QString epub = write_file(QStringLiteral("book.epub"), zelvo::test::epub_bytes(book));
+    ToolResult result = run({QStringLiteral("--chapters"), epub});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "1\t1\tOpening\n4\t2\tInner & more\n6\t1\tClose\n");
+    // A text file has none: nothing printed, and no failure.
+    result = run({QStringLiteral("--chapters"), write_file(QStringLiteral("t.txt"), "a b")});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
 TEST_F(WordsCommand, UnreadableSource_TheLoadersMessageAndAFailure)
 {
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
