@@ -4,7 +4,9 @@
 #include "app/command_line.h"
 
 #include "core/reading_options.h"
+#include "core/text_marks.h"
 #include "core/tokenizer.h"
+#include "sources/epub_book.h"
 #include "sources/loaders.h"
 #include "sources/open_source.h"
 #include "sources/parse_job.h"
@@ -37,7 +39,7 @@ bool asks_for_command_line(int argc, char *argv[])
         if (std::strcmp(argument, "--") == 0)
             return false;
         for (const char *option :
-             {"--words", "--help", "-h", "-?", "--help-all", "--version", "-v"})
+             {"--words", "--chapters", "--help", "-h", "-?", "--help-all", "--version", "-v"})
             if (std::strcmp(argument, option) == 0)
                 return true;
         if (std::strncmp(argument, "--words-at-once", 15) == 0)
@@ -53,8 +55,9 @@ void print(std::FILE *stream, const QString &text)
 }
 
 /// The loader the window takes for the same argument (RSVPApp::_open_source): a web address
-/// for the web loader, a file that begins as a PDF does for the PDF reader, any other file for
-/// the text-file reader. With its message for running out of memory.
+/// for the web loader, a file that begins as a PDF does for the PDF reader, a book
+/// (file_is_epub) for the EPUB reader, any other file for the text-file reader. With its
+/// message for running out of memory.
 struct SourceLoad
 {
     std::unique_ptr<LoadJob> job;
@@ -82,6 +85,13 @@ SourceLoad load_for(const QString &argument, bool clean)
         job->set_limits(limits);
         job->set_clean_up(clean);
         return {std::move(job), PDF_OUT_OF_MEMORY_MESSAGE, {}};
+    }
+    if (file_is_epub(source.where)) {
+        auto job = std::make_unique<ParseJob>();
+        job->set_epub_file(source.where);
+        job->set_limits(limits);
+        job->set_clean_up(clean);
+        return {std::move(job), EPUB_OUT_OF_MEMORY_MESSAGE, {}};
     }
     auto job = std::make_unique<TextFileJob>(source.where);
     job->set_clean_up(clean);
@@ -111,7 +121,21 @@ bool print_words(const WordList &words, int words_at_once)
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int print_word_list(const QString &argument, bool clean, int words_at_once)
+/// One line a chapter: its first word's number (from 1), a tab, its level, a tab, its title.
+bool print_chapters(const std::vector<Chapter> &chapters)
+{
+    QString lines;
+    for (const Chapter &chapter : chapters)
+        lines += QStringLiteral("%1\t%2\t%3\n")
+                     .arg(chapter.first_word + 1)
+                     .arg(chapter.level)
+                     .arg(chapter.title);
+    print(stdout, lines);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+/// Prints the word list of the source, or its chapters.
+int print_word_list(const QString &argument, bool clean, int words_at_once, bool chapters)
 {
     SourceLoad load = load_for(argument, clean);
     if (!load.job) {
@@ -130,7 +154,9 @@ int print_word_list(const QString &argument, bool clean, int words_at_once)
     QString error = result.error;
     if (result.ok()) {
         try {
-            if (print_words(tokenize(*result.text), words_at_once))
+            const WordList words = tokenize(*result.text);
+            if (chapters ? print_chapters(chapters_of(result.chapters, words))
+                         : print_words(words, words_at_once))
                 return 0;
             error = QStringLiteral("The word list could not be written: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -183,9 +209,14 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
                        "most (1, 2 or 3), as the Reading menu's \"Words at once\" shows them."),
         QStringLiteral("N"));
     parser.addOption(at_once);
+    const QCommandLineOption chapters(
+        QStringLiteral("chapters"),
+        QStringLiteral("Print the chapters of FILE-OR-URL, one a line: the number of its first "
+                       "word, a tab, its level, a tab and its title."));
+    parser.addOption(chapters);
     parser.addPositionalArgument(
         QStringLiteral("FILE-OR-URL"),
-        QStringLiteral("A PDF or text file, or a web address (http, https). After \"--\", a "
+        QStringLiteral("A PDF, EPUB or text file, or a web address (http, https). After \"--\", a "
                        "path that begins with \"-\" is still a path."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -217,14 +248,17 @@ std::optional<int> run_command_line_if_asked(int argc, char *argv[])
     const QStringList sources = parser.positionalArguments();
     if (sources.size() != 1) {
         print(stderr, sources.isEmpty()
-                          ? QStringLiteral("--words needs one file or web address.\n")
+                          ? (parser.isSet(chapters)
+                                 ? QStringLiteral("--chapters needs one file or web address.\n")
+                                 : QStringLiteral("--words needs one file or web address.\n"))
                           : QStringLiteral("Zelvo-Reader opens one file or web address at a time, "
                                            "but was given %1:\n%2\n")
                                 .arg(sources.size())
                                 .arg(sources.join(QLatin1Char('\n'))));
         return EXIT_USAGE;
     }
-    return print_word_list(sources.front(), parser.isSet(clean), words_at_once);
+    return print_word_list(sources.front(), parser.isSet(clean), words_at_once,
+                           parser.isSet(chapters));
 }
 
 } // namespace zelvo

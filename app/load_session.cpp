@@ -254,12 +254,18 @@ void RSVPApp::_load_finished(const LoadResult &result)
         // Still loading until the source is remembered, in a turn of its own: writing the
         // preferences takes as long as preparing a book.
         _loading = true;
+        _chapters = std::move(taken->chapters);
+        _page_first_words = std::move(taken->page_first_words);
+        _marks_doc_fp = taken->doc_fp;
         _prepare_document(std::move(taken->doc_fp), std::move(taken->words));
-        QTimer::singleShot(0, this, [this, source] {
+        const QString name = taken->book_name;
+        setWindowTitle(name.isEmpty() ? QStringLiteral("Zelvo-Reader")
+                                      : name + QStringLiteral(" — Zelvo-Reader"));
+        QTimer::singleShot(0, this, [this, source, name] {
             // On since the text went in, off once this turn ends, however it ends.
             _loading = false;
             const QScopedValueRollback remembering(_loading, true);
-            _remember_source(source.kind, source.where);
+            _remember_source(source.kind, source.where, name);
         });
     });
     fill.start(text_in, std::move(taken->view));

@@ -1,8 +1,9 @@
-// The source panel's three loaders: a web page or online PDF, a PDF file, a text file. Each
+// The source panel's loaders: a web page or online PDF, a PDF file, an EPUB book, a text file. Each
 // fills the paste area and prepares the text; a failure or a cancel leaves everything as it
 // was. They run on the event loop (load_session.cpp): the window stays alive meanwhile.
 #include "app/rsvp_app.h"
 
+#include "sources/epub_book.h"
 #include "sources/loaders.h"
 #include "sources/open_source.h"
 #include "sources/parse_job.h"
@@ -56,6 +57,13 @@ private:
 
 } // namespace
 
+QString book_name(const QString &title, const QString &author)
+{
+    if (title.isEmpty())
+        return {};
+    return author.isEmpty() ? title : title + QStringLiteral(" — ") + author;
+}
+
 void RSVPApp::_show_status_now(const QString &msg)
 {
     _set_status(msg);
@@ -87,6 +95,11 @@ RSVPApp::_take_loaded_text(const LoadResult &result, const char *out_of_memory, 
         loaded.doc_fp = _doc_text_fingerprint(loaded.text);
         loaded.words = tokenize(loaded.text);
         loaded.view = paste_area_view(loaded.text);
+        loaded.book_name = book_name(result.title, result.author);
+        loaded.chapters = chapters_of(result.chapters, loaded.words);
+        loaded.page_first_words.reserve(result.page_starts.size());
+        for (const qsizetype start : result.page_starts)
+            loaded.page_first_words.push_back(first_word_from(loaded.words, start));
         return loaded;
     } catch (const std::bad_alloc &) {
         error = QString::fromLatin1(out_of_memory);
@@ -158,6 +171,18 @@ void RSVPApp::_load_pdf_path(const QString &path)
                 path, std::move(job));
 }
 
+void RSVPApp::_load_epub_path(const QString &path)
+{
+    if (_load_running())
+        return;
+    auto job = std::make_unique<ParseJob>();
+    job->set_epub_file(path);
+    job->set_limits(_worker_limits);
+    _start_load(QStringLiteral("Reading book…"), QStringLiteral("EPUB"),
+                QStringLiteral("Book load failed."), EPUB_OUT_OF_MEMORY_MESSAGE, SourceKind::epub,
+                path, std::move(job));
+}
+
 void RSVPApp::_load_text_file()
 {
     if (_load_running())
@@ -188,9 +213,9 @@ void RSVPApp::_open_file()
     const std::optional<QString> path = _dialogs->open_file(
         this, QStringLiteral("Choose file"),
         {QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
-         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
-         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-         QStringLiteral("All files (*)")});
+         QStringLiteral("EPUB books (*.epub)"), QStringLiteral("PDF files (*.pdf)"),
+         QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
+         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*)")});
     if (path)
         _open_local_file(*path);
 }
@@ -200,6 +225,8 @@ void RSVPApp::_open_local_file(const QString &path)
     // The content decides, not the name: a PDF saved as "paper" or "paper.txt" is still one.
     if (file_has_pdf_signature(path))
         _load_pdf_path(path);
+    else if (file_is_epub(path))
+        _load_epub_path(path);
     else
         _load_text_path(path);
 }

@@ -88,6 +88,8 @@ void RSVPApp::_build_menu()
     // Another document prepared since the removal has nothing to undo.
     connect(bookmarks, &QMenu::aboutToShow, this, &RSVPApp::_update_undo_remove_action);
 
+    _build_chapters_menu();
+
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("view_menu"));
     QAction *larger = add_item(view, QStringLiteral("Larger word"), "larger_word_action");

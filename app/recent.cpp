@@ -72,10 +72,13 @@ void RSVPApp::_rebuild_recent_menu()
     for (const RecentSource &source : sources) {
         const QString where = QString::fromStdString(source.source);
         QAction *item = nullptr;
+        // A book is known by its title; its file is named on hover.
+        const QString title = QString::fromStdString(source.title);
         if (source.kind == SourceKind::url) {
             item = recent_menu->addAction(menu_text(where));
         } else if (file_exists(where)) {
-            item = recent_menu->addAction(menu_text(QDir::toNativeSeparators(where)));
+            item = recent_menu->addAction(
+                menu_text(title.isEmpty() ? QDir::toNativeSeparators(where) : title));
         } else {
             item = recent_menu->addAction(menu_text(QDir::toNativeSeparators(where)) +
                                           QStringLiteral(" (not found)"));
@@ -101,6 +104,9 @@ void RSVPApp::_open_recent(const RecentSource &source)
         break;
     case SourceKind::text:
         _load_text_path(where);
+        break;
+    case SourceKind::epub:
+        _load_epub_path(where);
         break;
     }
 }
@@ -131,13 +137,15 @@ void RSVPApp::_update_continue_reading()
     const RecentSource &latest = sources.front();
     const QString where = QString::fromStdString(latest.source);
     QString name = latest.kind == SourceKind::url ? where : QFileInfo(where).fileName();
+    if (!latest.title.empty())
+        name = QString::fromStdString(latest.title);
     if (const std::optional<int> percent = percent_read(*prefs, latest))
         name += QStringLiteral(" · %1%").arg(*percent);
     continue_hint->setText(name + QStringLiteral("\nPress Ctrl+Shift+O to continue"));
     continue_hint->show();
 }
 
-void RSVPApp::_remember_source(SourceKind kind, const QString &source)
+void RSVPApp::_remember_source(SourceKind kind, const QString &source, const QString &title)
 {
     const std::string where = kind == SourceKind::url
                                   ? source.toStdString()
@@ -150,7 +158,7 @@ void RSVPApp::_remember_source(SourceKind kind, const QString &source)
     // Made to the file's content at the save, so that the sources another window opened
     // meanwhile stay; the menu follows once it is written.
     _save_prefs(
-        [opened = RecentSource{kind, where, fingerprint}](Prefs &prefs) {
+        [opened = RecentSource{kind, where, fingerprint, title.toStdString()}](Prefs &prefs) {
             set_prefs_keys(prefs, Prefs{{"recent_sources", recent_sources_with(prefs, opened)}});
         },
         QString(), [this] { _rebuild_recent_menu(); });

@@ -2,6 +2,7 @@
 
 #include "core/progress.h"
 #include "core/reading_options.h"
+#include "core/text_marks.h"
 #include "core/tokenizer.h"
 #include "persistence/bookmarks.h"
 #include "persistence/geometry.h"
@@ -78,6 +79,10 @@ extern const QString APP_ID;
 /// Tells the desktop which entry the program's windows belong to, so that docks and Wayland
 /// sessions show its name and icon. Call once the application object exists.
 void set_desktop_identity();
+
+/// What a book calls itself: "Title — Author", the title alone without an author, empty
+/// without a title.
+QString book_name(const QString &title, const QString &author);
 
 /// The speed keys change the speed by this many words per minute.
 inline constexpr int WPM_KEY_STEP = 10;
@@ -172,10 +177,12 @@ public:
     void _load_text_file();
     /// The one open dialog for both kinds of file (Ctrl+O).
     void _open_file();
-    /// The PDF loader and the text loader for a path chosen already.
+    /// The PDF loader, the EPUB loader and the text loader for a path chosen already.
     void _load_pdf_path(const QString &path);
+    void _load_epub_path(const QString &path);
     void _load_text_path(const QString &path);
-    /// A local file through the PDF loader when it has the PDF signature, else as text.
+    /// A local file through the PDF loader when it has the PDF signature, through the EPUB
+    /// loader when it is a book (file_is_epub), else as text.
     void _open_local_file(const QString &path);
     /// A command-line argument or a dropped link: a web address goes into the URL field and
     /// through "Load URL", anything else is a local file.
@@ -243,6 +250,19 @@ public:
     /// Opens the "Keyboard Shortcuts" window, or brings the open one forward.
     void _show_keyboard_shortcuts();
 
+    // --- chapters and Go to (navigation.cpp) ---
+    void _build_chapters_menu();
+    /// Lists the chapters of the prepared document, the current one checked.
+    void _rebuild_chapters_menu();
+    /// The prepared document's chapters, or none when it has none (or another was prepared).
+    const std::vector<Chapter> &_current_chapters() const;
+    /// The same for a PDF's first words of its pages.
+    const std::vector<qsizetype> &_current_page_first_words() const;
+    void _next_chapter();
+    void _previous_chapter();
+    /// Ctrl+G: asks for a word number, a percentage or a page, and goes there as a seek does.
+    void _go_to_dialog();
+
     // --- progress readout (progress.cpp) ---
     /// Has the readout follow the speed slider, the long-number check box and its factor.
     void _bind_progress_readout();
@@ -276,7 +296,7 @@ public:
     void _rebuild_recent_menu();
     /// Records a successful load as the most recent source, with the fingerprint it gave; when
     /// it was reopened from the recent list, goes on where the reader left it.
-    void _remember_source(SourceKind kind, const QString &source);
+    void _remember_source(SourceKind kind, const QString &source, const QString &title = {});
     void _open_recent(const RecentSource &source);
     /// Opens the most recent source, which then goes on at its place.
     void _continue_reading();
@@ -359,10 +379,18 @@ private:
     /// The About picture's file; tests point it elsewhere.
     QString _about_picture_path = zelvorane_model_png();
 
+    // --- chapters and Go to (navigation.cpp): what the last load found in its text, kept for
+    //     the document it prepared ---
+    std::vector<Chapter> _chapters;
+    std::vector<qsizetype> _page_first_words;
+    QString _marks_doc_fp;
+    QMenu *chapters_menu = nullptr;
+
     // --- progress readout (progress.cpp) ---
     /// The word count and the count of their parts the readout's width was fitted to.
     qsizetype _progress_fitted_for = -1;
     qsizetype _progress_fitted_parts = -1;
+    qsizetype _progress_fitted_chapters = 0;
 
     // --- remembered reading positions (positions.cpp) ---
     /// The position stored for the prepared document when it was prepared.
@@ -514,6 +542,11 @@ private:
         QString doc_fp;
         WordList words;
         QString view; ///< what the paste area shows
+        /// What a book calls itself, "Title — Author"; empty for other sources.
+        QString book_name;
+        std::vector<Chapter> chapters;
+        /// A PDF's first word of each page.
+        std::vector<qsizetype> page_first_words;
     };
     /// The fingerprint, word list and paste area view of a load's text; no value, with error
     /// set, when the load failed or running out of memory on the way. Nothing changes.

@@ -61,6 +61,17 @@ long long ReadingSession::time_left_ms() const
     return zelvo::time_left_ms(_pace_counts, _timing, _shown_item());
 }
 
+long long ReadingSession::time_left_before_ms(qsizetype end) const
+{
+    end = std::min(end, _words.size());
+    if (end <= _index)
+        return 0;
+    // All that is left, less what comes after the stretch's last word.
+    const qsizetype last = end - 1;
+    return time_left_ms() -
+           zelvo::time_left_ms(_pace_counts, last, _class_delays, _pace_counts.parts_of(last) - 1);
+}
+
 QString ReadingSession::shown_text() const
 {
     if (_words.empty())

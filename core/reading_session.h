@@ -64,6 +64,8 @@ public:
     long long time_left_ms() const;
     /// The sum of the delays of the whole document.
     long long document_ms() const { return zelvo::document_ms(_pace_counts, _timing); }
+    /// The same up to word end (exclusive): what is left of a stretch that ends there.
+    long long time_left_before_ms(qsizetype end) const;
 
     // --- operations ---
     /// Takes text as the new document: its fingerprint and word list, at word 1.

@@ -7,10 +7,11 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::array<std::pair<SourceKind, std::string_view>, 3> KIND_NAMES = {{
+constexpr std::array<std::pair<SourceKind, std::string_view>, 4> KIND_NAMES = {{
     {SourceKind::url, "url"},
     {SourceKind::pdf, "pdf"},
     {SourceKind::text, "text"},
+    {SourceKind::epub, "epub"},
 }};
 
 std::optional<SourceKind> source_kind_named(std::string_view name)
@@ -149,6 +150,8 @@ std::optional<RecentSource> recent_source_from(const Prefs &element)
     if (const Prefs *fingerprint = member(element, "fingerprint");
         fingerprint && fingerprint->is_string())
         recent.fingerprint = fingerprint->get_ref<const std::string &>();
+    if (const Prefs *title = member(element, "title"); title && title->is_string())
+        recent.title = title->get_ref<const std::string &>();
     return recent;
 }
 
@@ -208,10 +211,13 @@ Prefs recent_sources_with(const Prefs &prefs, const RecentSource &opened)
     if (sources.size() > RECENT_SOURCES_MAX)
         sources.resize(RECENT_SOURCES_MAX);
     Prefs list = Prefs::array();
-    for (const RecentSource &s : sources)
+    for (const RecentSource &s : sources) {
         list.push_back(Prefs{{"kind", std::string(source_kind_name(s.kind))},
                              {"source", s.source},
                              {"fingerprint", s.fingerprint}});
+        if (!s.title.empty())
+            list.back()["title"] = s.title;
+    }
     return list;
 }
 

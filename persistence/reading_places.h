@@ -43,20 +43,22 @@ Prefs doc_positions_with(Prefs prefs, std::string_view doc_fp, long long index,
 void keep_newest_doc_positions(Prefs &positions);
 
 /// Where a text came from, which says which loader opens it again.
-enum class SourceKind { url, pdf, text };
+enum class SourceKind { url, pdf, text, epub };
 
 /// A source the user loaded: a web address or a local file's path (UTF-8), and the document
-/// fingerprint of the text it gave the last time it was loaded.
+/// fingerprint of the text it gave the last time it was loaded. A book also keeps its title.
 struct RecentSource
 {
     SourceKind kind = SourceKind::url;
     std::string source;
     std::string fingerprint;
+    /// What a book calls itself ("Title — Author"), for the menu; empty for other sources.
+    std::string title = {};
 
     friend bool operator==(const RecentSource &, const RecentSource &) = default;
 };
 
-/// "url", "pdf" or "text".
+/// "url", "pdf", "text" or "epub".
 std::string_view source_kind_name(SourceKind kind) noexcept;
 
 /// A web address without the user name and password it may carry ("https://ann:pw@host/x"
@@ -75,7 +77,7 @@ void keep_first_recent_sources(Prefs &list);
 
 /// The "recent_sources" value to save: opened first, then the sources of prefs without any of
 /// the same kind and source, at most RECENT_SOURCES_MAX in all, each {"kind", "source",
-/// "fingerprint"}. Web addresses are stored without_user_info.
+/// "fingerprint"}, and "title" for one that has it. Web addresses are stored without_user_info.
 Prefs recent_sources_with(const Prefs &prefs, const RecentSource &opened);
 
 } // namespace zelvo

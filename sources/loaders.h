@@ -6,6 +6,7 @@
 // user as it stands. The loads themselves are jobs (load_job.h).
 
 #include "core/limits.h"
+#include "core/text_marks.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zelvo {
 
@@ -37,16 +39,34 @@ inline constexpr char PDF_OUT_OF_MEMORY_MESSAGE[] = "There is not enough memory 
 inline constexpr char TEXT_OUT_OF_MEMORY_MESSAGE[] =
     "There is not enough memory to read this text file.";
 
-/// What a load gives: the text, or else a readable message that says why there is none.
+/// What a load gives: the text, or else a readable message that says why there is none. A book
+/// also gives the title and author its metadata names, where it names them, and its chapters;
+/// a PDF where its pages start.
 struct LoadResult
 {
     std::optional<QString> text;
     QString error;
+    QString title;
+    QString author;
+    /// A book's chapters, where its text says where they start.
+    std::vector<TextMark> chapters;
+    /// Where each page of a PDF starts in the text, in UTF-16 units.
+    std::vector<qsizetype> page_starts;
 
     bool ok() const noexcept { return text.has_value(); }
 
-    static LoadResult success(QString text) { return {std::move(text), {}}; }
-    static LoadResult failure(QString message) { return {std::nullopt, std::move(message)}; }
+    static LoadResult success(QString text)
+    {
+        LoadResult result;
+        result.text = std::move(text);
+        return result;
+    }
+    static LoadResult failure(QString message)
+    {
+        LoadResult result;
+        result.error = std::move(message);
+        return result;
+    }
 };
 
 /// The readable text of an HTML document given as its raw bytes. The encoding that the page

@@ -1,5 +1,6 @@
 #include "sources/open_source.h"
 
+#include "sources/epub_book.h"
 #include "sources/regular_file.h"
 
 #include <QRegularExpression>
@@ -17,6 +18,31 @@ namespace {
 
 constexpr char PDF_SIGNATURE[] = "%PDF-";
 
+/// The first size bytes of the file at path (fewer when it is shorter); no value when it is no
+/// regular file or cannot be read.
+std::optional<QByteArray> file_head(const QString &path, qsizetype size)
+{
+    // Through the one regular-file check, so that a named pipe or a device is never waited on;
+    // what is refused here goes to the text loader, which says why.
+    QString error;
+    const std::optional<RegularFile> opened =
+        open_regular_file(path, std::numeric_limits<std::int64_t>::max(), error);
+    if (!opened)
+        return std::nullopt;
+    QByteArray head(size, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(opened->file.fd(), head.data() + filled, size_t(size - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += n;
+    }
+    head.truncate(filled);
+    return head;
+}
+
 } // namespace
 
 bool has_pdf_signature(QByteArrayView head) noexcept
@@ -26,24 +52,17 @@ bool has_pdf_signature(QByteArrayView head) noexcept
 
 bool file_has_pdf_signature(const QString &path)
 {
-    // Through the one regular-file check, so that a named pipe or a device is never waited on;
-    // what is refused here goes to the text loader, which says why.
-    QString error;
-    const std::optional<RegularFile> opened =
-        open_regular_file(path, std::numeric_limits<std::int64_t>::max(), error);
-    if (!opened)
+    const std::optional<QByteArray> head = file_head(path, sizeof PDF_SIGNATURE - 1);
+    return head && has_pdf_signature(*head);
+}
+
+bool file_is_epub(const QString &path)
+{
+    // The mimetype entry's header, name and content, with room for an extra field.
+    const std::optional<QByteArray> head = file_head(path, 256);
+    if (!head || has_pdf_signature(*head))
         return false;
-    char head[sizeof PDF_SIGNATURE - 1];
-    qsizetype filled = 0;
-    while (filled < qsizetype(sizeof head)) {
-        const ssize_t n = ::read(opened->file.fd(), head + filled, sizeof head - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += n;
-    }
-    return has_pdf_signature(QByteArrayView(head, filled));
+    return has_epub_signature(*head) || path.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive);
 }
 
 QString url_too_long_message(qsizetype length, qsizetype limit)

@@ -16,6 +16,11 @@ bool has_pdf_signature(QByteArrayView head) noexcept;
 /// pipe, a device): the text loader then says why.
 bool file_has_pdf_signature(const QString &path);
 
+/// Whether the file at path is to be read as an EPUB book: it begins as an EPUB container does
+/// (has_epub_signature), or it is named "*.epub" and is no PDF, so that a damaged book is told
+/// as one. Checked as file_has_pdf_signature checks.
+bool file_is_epub(const QString &path);
+
 /// The longest web address taken from outside, in characters: what the URL field holds.
 inline constexpr int MAX_URL_CHARACTERS = 32767;
 

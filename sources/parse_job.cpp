@@ -2,6 +2,7 @@
 #include "core/address_sanitizer.h"
 
 #include "core/limits.h"
+#include "sources/epub_book.h"
 #include "sources/file_bytes.h"
 #include "sources/parse_protocol.h"
 #include "sources/pdf_pages.h"
@@ -158,6 +159,22 @@ std::optional<QByteArray> read_input(const char *path, QString &error)
     }
 }
 
+/// "Clean Up Text" for a book: each stretch between two chapter starts is cleaned on its own,
+/// so that every chapter still starts where its mark says.
+void clean_up_book(EpubBook &book)
+{
+    QString cleaned;
+    qsizetype from = 0;
+    for (TextMark &mark : book.chapters) {
+        const qsizetype at = std::clamp(mark.offset, from, book.text.size());
+        cleaned += clean_up_text(QStringView(book.text).sliced(from, at - from));
+        from = at;
+        mark.offset = cleaned.size();
+    }
+    cleaned += clean_up_text(QStringView(book.text).sliced(from));
+    book.text = std::move(cleaned);
+}
+
 int work(const char *kind, const char *path, int slice, int slices, int cpu_seconds,
          int cpu_per_page, bool clean)
 {
@@ -165,6 +182,23 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
     const std::optional<QByteArray> bytes = read_input(path, error);
     if (!bytes) {
         record(RecordType::failure, error.toUtf8());
+        return 0;
+    }
+    if (std::strcmp(kind, "epub") == 0) {
+        std::optional<EpubBook> book = read_epub(*bytes, error);
+        if (!book) {
+            record(RecordType::failure, error.toUtf8());
+            return 0;
+        }
+        if (clean)
+            clean_up_book(*book);
+        record(RecordType::book, (book->title + u'\n' + book->author).toUtf8());
+        for (const TextMark &mark : book->chapters)
+            record(RecordType::chapter, number_bytes(std::uint32_t(mark.level)) +
+                                            number_bytes(std::uint32_t(mark.offset)) +
+                                            mark.title.toUtf8());
+        record(RecordType::text, book->text.toUtf8());
+        record(RecordType::done);
         return 0;
     }
     if (std::strcmp(kind, "html") == 0) {
@@ -207,22 +241,48 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
     return 0;
 }
 
+QString noun_of(ParseKind kind)
+{
+    switch (kind) {
+    case ParseKind::pdf:
+        return QStringLiteral("PDF");
+    case ParseKind::epub:
+        return QStringLiteral("book");
+    case ParseKind::html:
+        break;
+    }
+    return QStringLiteral("page");
+}
+
+QString kind_argument(ParseKind kind)
+{
+    switch (kind) {
+    case ParseKind::pdf:
+        return QStringLiteral("pdf");
+    case ParseKind::epub:
+        return QStringLiteral("epub");
+    case ParseKind::html:
+        break;
+    }
+    return QStringLiteral("html");
+}
+
 QString stopped_message(ParseKind kind)
 {
     return QStringLiteral("The %1 could not be read: its reader stopped unexpectedly.")
-        .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"));
+        .arg(noun_of(kind));
 }
 
 QString stalled_message(ParseKind kind)
 {
     return QStringLiteral("The %1 could not be read: its reader stopped making progress.")
-        .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"));
+        .arg(noun_of(kind));
 }
 
 QString memory_message(ParseKind kind, qint64 bytes)
 {
     return QStringLiteral("The %1 could not be read: it needs more than %2 MiB of memory.")
-        .arg(kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page"))
+        .arg(noun_of(kind))
         .arg(bytes >> 20);
 }
 
@@ -302,6 +362,14 @@ void ParseJob::set_pdf_file(const QString &path)
     m_from_body = false;
 }
 
+void ParseJob::set_epub_file(const QString &path)
+{
+    m_kind = ParseKind::epub;
+    m_path = path;
+    m_body = QByteArray();
+    m_from_body = false;
+}
+
 void ParseJob::set_body(ParseKind kind, const QByteArray &body)
 {
     m_kind = kind;
@@ -322,6 +390,9 @@ void ParseJob::begin()
     m_pages.clear();
     m_page_lines.clear();
     m_text.reset();
+    m_title.clear();
+    m_author.clear();
+    m_chapters.clear();
     int count = 1;
     if (kind == ParseKind::pdf)
         count = m_worker_count > 0 ? m_worker_count
@@ -338,12 +409,12 @@ void ParseJob::begin()
         w.process = new QProcess(this);
         w.process->setProgram(parse_worker_program());
         w.process->setProcessEnvironment(environment);
-        w.process->setArguments(
-            {QString::fromLatin1(PARSE_WORKER_SWITCH),
-             kind == ParseKind::pdf ? QStringLiteral("pdf") : QStringLiteral("html"), m_path,
-             QString::number(slice), QString::number(count), QString::number(m_limits.memory_bytes),
-             QString::number(m_limits.cpu_seconds), QString::number(m_limits.cpu_seconds_per_page),
-             m_clean ? QStringLiteral("clean") : QStringLiteral("plain")});
+        w.process->setArguments({QString::fromLatin1(PARSE_WORKER_SWITCH), kind_argument(kind),
+                                 m_path, QString::number(slice), QString::number(count),
+                                 QString::number(m_limits.memory_bytes),
+                                 QString::number(m_limits.cpu_seconds),
+                                 QString::number(m_limits.cpu_seconds_per_page),
+                                 m_clean ? QStringLiteral("clean") : QStringLiteral("plain")});
         if (!from_body)
             w.process->setStandardInputFile(QProcess::nullDevice());
         connect(w.process, &QProcess::readyReadStandardOutput, this, [this, &w] { on_output(w); });
@@ -372,8 +443,15 @@ void ParseJob::begin()
 
 QString ParseJob::out_of_memory_message() const
 {
-    return QString::fromLatin1(m_kind == ParseKind::pdf ? PDF_OUT_OF_MEMORY_MESSAGE
-                                                        : PAGE_OUT_OF_MEMORY_MESSAGE);
+    switch (m_kind) {
+    case ParseKind::pdf:
+        return QString::fromLatin1(PDF_OUT_OF_MEMORY_MESSAGE);
+    case ParseKind::epub:
+        return QString::fromLatin1(EPUB_OUT_OF_MEMORY_MESSAGE);
+    case ParseKind::html:
+        break;
+    }
+    return QString::fromLatin1(PAGE_OUT_OF_MEMORY_MESSAGE);
 }
 
 int ParseJob::cpu_seconds_of(const Worker &worker) const
@@ -458,6 +536,30 @@ void ParseJob::take_output(Worker &worker)
             if (m_text->size() > MAX_INPUT_BYTES)
                 return fail(stopped_message(m_kind));
             break;
+        case RecordType::book: {
+            if (m_kind != ParseKind::epub || record->payload.size() > 2 * 1024 * 1024)
+                return fail(stopped_message(m_kind));
+            const QString book = QString::fromUtf8(record->payload);
+            m_title = book.section(u'\n', 0, 0);
+            m_author = book.section(u'\n', 1);
+            break;
+        }
+        case RecordType::chapter: {
+            // No more chapters than the text has places, each at most a line of title.
+            if (m_kind != ParseKind::epub || record->payload.size() > 64 * 1024 + 8 ||
+                qint64(m_chapters.size()) >= MAX_INPUT_BYTES / 2)
+                return fail(stopped_message(m_kind));
+            const QByteArrayView payload(record->payload);
+            std::uint32_t offset = 0;
+            for (int i = 0; i < 4; ++i)
+                offset |= std::uint32_t(static_cast<unsigned char>(payload[4 + i])) << (8 * i);
+            TextMark mark;
+            mark.level = int(std::clamp<std::uint32_t>(record_number(*record), 1, 64));
+            mark.offset = qsizetype(offset);
+            mark.title = QString::fromUtf8(payload.sliced(8));
+            m_chapters.push_back(std::move(mark));
+            break;
+        }
         case RecordType::failure:
             worker.failure = QString::fromUtf8(record->payload);
             if (worker.failure.size() > MAX_INPUT_BYTES)
@@ -499,7 +601,7 @@ void ParseJob::take_exit(Worker &worker)
     if (at != serial())
         return;
     worker.errors += worker.process->readAllStandardError();
-    const QString noun = m_kind == ParseKind::pdf ? QStringLiteral("PDF") : QStringLiteral("page");
+    const QString noun = noun_of(m_kind);
     if (!worker.failure.isEmpty())
         return fail(worker.failure);
     const bool exited = worker.process->exitStatus() == QProcess::NormalExit;
@@ -516,10 +618,14 @@ void ParseJob::take_exit(Worker &worker)
     for (const auto &w : m_workers)
         if (!w->done)
             return;
-    if (m_kind == ParseKind::html) {
-        if (m_text)
-            return finish(LoadResult::success(*m_text));
-        return fail(stopped_message(m_kind));
+    if (m_kind != ParseKind::pdf) {
+        if (!m_text)
+            return fail(stopped_message(m_kind));
+        LoadResult result = LoadResult::success(*m_text);
+        result.title = m_title;
+        result.author = m_author;
+        result.chapters = m_chapters;
+        return finish(std::move(result));
     }
     if (m_clean) {
         std::vector<PageLines> pages;
@@ -538,17 +644,22 @@ void ParseJob::take_exit(Worker &worker)
     }
     QString text;
     text.reserve(m_text_units);
+    std::vector<qsizetype> page_starts;
+    page_starts.reserve(std::size_t(std::max(0, m_page_total)));
     for (int i = 0; i < std::max(0, m_page_total); ++i) {
         const auto page = m_pages.find(i);
         if (page == m_pages.end())
             return fail(stopped_message(m_kind));
         if (i > 0)
             text += QStringLiteral("\n\n");
+        page_starts.push_back(text.size());
         text += page->second;
     }
     if (text.size() > MAX_INPUT_BYTES)
         return fail(pdf_text_too_long_message());
-    finish(LoadResult::success(std::move(text)));
+    LoadResult result = LoadResult::success(std::move(text));
+    result.page_starts = std::move(page_starts);
+    finish(std::move(result));
 }
 
 void ParseJob::fail(const QString &message)

@@ -51,7 +51,7 @@ std::optional<int> run_parse_worker_if_asked(int argc, char *argv[]);
 QString parse_worker_program();
 void set_parse_worker_program(const QString &program);
 
-enum class ParseKind { pdf, html };
+enum class ParseKind { pdf, html, epub };
 
 /// One parse, in one or more children. Progress counts pages read of the document's pages (a
 /// PDF only).
@@ -73,6 +73,9 @@ public:
     /// damaged beyond repair, is encrypted with a password or its text grows beyond
     /// MAX_INPUT_BYTES UTF-16 units.
     void set_pdf_file(const QString &path);
+    /// What start() reads: the EPUB book at path, as read_epub reads it, in one child. Fails as
+    /// set_pdf_file does for a file it cannot read, and with read_epub's message for a book.
+    void set_epub_file(const QString &path);
     /// What start() reads: a fetched body, as pdf_to_text or html_to_text reads it.
     void set_body(ParseKind kind, const QByteArray &body);
     /// Whether the text is cleaned up (html_to_clean_text, pdf_to_text's clean form and
@@ -115,6 +118,9 @@ private:
     std::map<int, QString> m_pages;
     QTimer *m_stall = nullptr;
     std::optional<QString> m_text;
+    QString m_title;
+    QString m_author;
+    std::vector<TextMark> m_chapters;
 };
 
 } // namespace zelvo

@@ -33,7 +33,10 @@ bool fits(char type, std::int64_t length)
         return length >= 4;
     case RecordType::page_lines:
         return length >= 12;
+    case RecordType::chapter:
+        return length >= 8;
     case RecordType::text:
+    case RecordType::book:
     case RecordType::failure:
         return true;
     case RecordType::out_of_memory:

@@ -2,6 +2,7 @@
 // to the innermost widget under the pointer that takes drops, enter and move, then the drop.
 #include "hooked_dialogs.h"
 
+#include "tests/support/epub_maker.h"
 #include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
@@ -87,6 +88,9 @@ TEST_F(DropTest, FileDroppedAnywhere_OpensItByItsContent)
     const QString pdf_path =
         write_file(QStringLiteral("scan-0001"), QByteArray::fromStdString(pdf));
     const QString text_path = write_file(QStringLiteral("notes.txt"), "four words of notes");
+    test::EpubPlan book;
+    book.chapters = {{"c.xhtml", "C", "<p>Dropped book words</p>"}};
+    const QString epub_path = write_file(QStringLiteral("book.epub"), test::epub_bytes(book));
     open_hooked_window();
     const struct
     {
@@ -98,6 +102,7 @@ TEST_F(DropTest, FileDroppedAnywhere_OpensItByItsContent)
         {"text_in", text_path, QStringLiteral("four words of notes")},
         {"url_var", pdf_path, QStringLiteral("Dropped PDF words")},
         {"bookmark_listbox", text_path, QStringLiteral("four words of notes")},
+        {"word_text", epub_path, QStringLiteral("Dropped book words")},
     };
     for (const auto &c : cases) {
         paste_area()->setPlainText(QStringLiteral("old text"));

@@ -526,9 +526,9 @@ TEST_F(ShortcutTest, CtrlO_And_F1_FromEveryFocusPlace)
         EXPECT_EQ(
             dialogs.shown[0].extra,
             (QStringList{QStringLiteral("PDF and text files (*.pdf *.txt *.md *.csv)"),
-                         QStringLiteral("PDF files (*.pdf)"), QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("Markdown (*.md)"), QStringLiteral("CSV (*.csv)"),
-                         QStringLiteral("All files (*)")}));
+                         QStringLiteral("EPUB books (*.epub)"), QStringLiteral("PDF files (*.pdf)"),
+                         QStringLiteral("Text files (*.txt)"), QStringLiteral("Markdown (*.md)"),
+                         QStringLiteral("CSV (*.csv)"), QStringLiteral("All files (*)")}));
 
         // F1 lists the keys; About stays in the Help menu.
         focus->setFocus();
@@ -870,11 +870,12 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
     ASSERT_EQ(menus.size(), 5);
-    // Alt+F, Alt+B, Alt+V, Alt+R and Alt+H open them.
+    // Alt+F, Alt+B, Alt+C, Alt+V, Alt+R and Alt+H open them.
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Bookmarks");
-    EXPECT_EQ(menus[2]->text(), "&View");
-    EXPECT_EQ(menus[3]->text(), "&Reading");
+    EXPECT_EQ(menus[2]->text(), "&Chapters");
+    EXPECT_EQ(menus[3]->text(), "&View");
+    EXPECT_EQ(menus[4]->text(), "&Reading");
     EXPECT_EQ(menus[4]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
@@ -892,6 +893,12 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Undo remove bookmark"), QStringLiteral("Ctrl+Z")},
          {QStringLiteral("Go to last position"), QStringLiteral("Ctrl+Shift+L")},
          {QStringLiteral("Go to furthest position"), {}}}, // shown once it lies ahead
+        // The chapters follow the separator once a book with chapters is read.
+        {{QStringLiteral("Go to…"), QStringLiteral("Ctrl+G")},
+         {QStringLiteral("Next chapter"), QStringLiteral("Ctrl+PgDown")},
+         {QStringLiteral("Previous chapter"), QStringLiteral("Ctrl+PgUp")},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("No chapters"), {}}},
         {{QStringLiteral("Larger word"), QStringLiteral("Ctrl+=")},
          {QStringLiteral("Smaller word"), QStringLiteral("Ctrl+-")},
          {QStringLiteral("Normal word size"), QStringLiteral("Ctrl+0")},

@@ -8,7 +8,9 @@
 
 #include "core/tokenizer.h"
 #include "persistence/prefs_store.h"
+#include "sources/epub_book.h"
 #include "sources/loaders.h"
+#include "tests/support/epub_maker.h"
 #include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
@@ -117,13 +119,15 @@ protected:
 
     void TearDown() override { stop(program); }
 
-    /// Starts the program with arguments and waits for its main window.
-    QByteArray start(const QStringList &arguments)
+    /// Starts the program with arguments and waits for its main window, whose title matches
+    /// title (a pattern) in full.
+    QByteArray start(const QStringList &arguments,
+                     const QString &title = QStringLiteral("Zelvo-Reader"))
     {
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(ZELVO_READER_PATH), arguments);
         EXPECT_TRUE(program.waitForStarted(STEP_TIMEOUT_MS));
-        const auto window = find_window(QStringLiteral("Zelvo-Reader"), env, START_TIMEOUT_MS);
+        const auto window = find_window(title, env, START_TIMEOUT_MS);
         EXPECT_TRUE(window.has_value())
             << "no visible window named Zelvo-Reader; the program is "
             << (program.state() == QProcess::Running ? "running" : "not running")
@@ -184,6 +188,23 @@ TEST_F(OpenWith, PdfPath_IsLoadedAndPrepared)
     const zelvo::LoadResult expected = zelvo::pdf_to_text(QByteArray::fromStdString(pdf));
     ASSERT_TRUE(expected.ok());
     expect_prepared(start({path}), *expected.text);
+}
+
+TEST_F(OpenWith, EpubPath_IsLoadedAndPrepared_TheBookNamedInTheTitleBar)
+{
+    zelvo::test::EpubPlan plan;
+    plan.title = "Open Book";
+    plan.author = "A. Writer";
+    plan.chapters = {{"a.xhtml", "A", "<p>Opened as a book.</p>"},
+                     {"b.xhtml", "B", "<p>Its second chapter.</p>"}};
+    const QByteArray bytes = zelvo::test::epub_bytes(plan);
+    const QString path = write_file(QStringLiteral("book.epub"), bytes.toStdString());
+    QString error;
+    const std::optional<zelvo::EpubBook> expected = zelvo::read_epub(bytes, error);
+    ASSERT_TRUE(expected) << error.toStdString();
+    // The title may change before the window is found.
+    expect_prepared(start({path}, QStringLiteral(".*Zelvo-Reader")), expected->text);
+    EXPECT_TRUE(find_window(QStringLiteral("Open Book — A. Writer — Zelvo-Reader"), env));
 }
 
 TEST_F(OpenWith, TextFileUrl_AsDesktopsPassIt_IsLoadedAndPrepared)

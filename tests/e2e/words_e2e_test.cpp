@@ -2,8 +2,10 @@
 // of a source, read through the window's loaders, with no display at all. The expected words
 // and messages come from the same loaders and the tokenizer, run here.
 #include "core/tokenizer.h"
+#include "sources/epub_book.h"
 #include "sources/loaders.h"
 #include "sources/url_job.h"
+#include "tests/support/epub_maker.h"
 #include "tests/support/job_run.h"
 #include "tests/support/test_server.h"
 #include "tests/support/tool_runner.h"
@@ -65,6 +67,13 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
     });
     server.start();
 
+    zelvo::test::EpubPlan book;
+    book.chapters = {{"a.xhtml", "A", "<h1>A</h1><p>Book words, first.</p>"},
+                     {"b.xhtml", "B", "<p>And then more.</p>"}};
+    const QByteArray epub = zelvo::test::epub_bytes(book);
+    QString epub_error;
+    const std::optional<zelvo::EpubBook> epub_text = zelvo::read_epub(epub, epub_error);
+    ASSERT_TRUE(epub_text) << epub_error.toStdString();
     const zelvo::LoadResult pdf_text = zelvo::pdf_to_text(QByteArray::fromStdString(pdf));
     const zelvo::LoadResult page_text = zelvo::html_to_text(QByteArrayView(page));
     ASSERT_TRUE(pdf_text.ok() && page_text.ok());
@@ -82,6 +91,7 @@ TEST_F(WordsCommand, EverySourceKind_PrintsTheWordListOfPrepare)
         {"PDF file, named as no PDF", write_file(QStringLiteral("paper.txt"), pdf), *pdf_text.text},
         {"web page", QString::fromStdString(server.url("/page")), *page_text.text},
         {"online PDF", QString::fromStdString(server.url("/paper")), *pdf_text.text},
+        {"EPUB book", write_file(QStringLiteral("book.epub"), epub), epub_text->text},
     };
     for (const auto &c : cases) {
         const ToolResult result = run({QStringLiteral("--words"), c.argument});
@@ -148,6 +158,22 @@ TEST_F(WordsCommand, Clean_PdfAndPageFromALoopbackServer_GiveTheirCleanedWords)
         EXPECT_EQ(result.out, lines_of(c.text)) << c.what;
         EXPECT_TRUE(result.err.isEmpty()) << c.what << ": " << result.err.toStdString();
     }
+}
+
+TEST_F(WordsCommand, Chapters_OneLineEach_FirstWordLevelAndTitle)
+{
+    zelvo::test::EpubPlan book;
+    book.chapters = {{"a.xhtml", "Opening", "<p>one two three</p>"},
+                     {"b.xhtml", "Inner &amp; more", "<p>four five</p>", 2},
+                     {"c.xhtml", "Close", "<p>six</p>"}};
+    const QString epub = write_file(QStringLiteral("book.epub"), zelvo::test::epub_bytes(book));
+    ToolResult result = run({QStringLiteral("--chapters"), epub});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "1\t1\tOpening\n4\t2\tInner & more\n6\t1\tClose\n");
+    // A text file has none: nothing printed, and no failure.
+    result = run({QStringLiteral("--chapters"), write_file(QStringLiteral("t.txt"), "a b")});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(result.out.isEmpty());
 }
 
 TEST_F(WordsCommand, UnreadableSource_TheLoadersMessageAndAFailure)

@@ -238,12 +238,12 @@ void expect_desktop_files(const QString &prefix)
 
     // The entry starts the installed program and names the installed icon.
     const auto entry = desktop_entry(desktop);
-    // It is offered for PDF and text files and gets what the user opens as URLs.
+    // It is offered for PDF, text and EPUB files and gets what the user opens as URLs.
     EXPECT_EQ(entry.count(QStringLiteral("Exec")) ? entry.at(QStringLiteral("Exec")) : QString(),
               "zelvo-reader %U");
     EXPECT_EQ(entry.count(QStringLiteral("MimeType")) ? entry.at(QStringLiteral("MimeType"))
                                                       : QString(),
-              "application/pdf;text/plain;");
+              "application/pdf;text/plain;application/epub+zip;");
     EXPECT_EQ(entry.count(QStringLiteral("Icon")) ? entry.at(QStringLiteral("Icon")) : QString(),
               APP_ID);
     const QString icons = root.filePath(QStringLiteral("share/icons/hicolor"));

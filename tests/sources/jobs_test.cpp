@@ -3,11 +3,13 @@
 // results that come too late dropped, and children that are stopped by their limits.
 #include "../support/hostile_files.h"
 #include "core/address_sanitizer.h"
+#include "sources/epub_book.h"
 #include "sources/fetch_setup.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
 #include "sources/url_job.h"
 #include "tests/support/crash_quietly.h"
+#include "tests/support/epub_maker.h"
 #include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
@@ -365,6 +367,35 @@ TEST_F(JobsTest, Parse_Html_SameAsHtmlToText)
         EXPECT_EQ(parsed.result().text, expected.text);
         EXPECT_EQ(parsed.result().error, expected.error);
         EXPECT_TRUE(parsed.progress.empty()) << "a page has no pages";
+    }
+}
+
+TEST_F(JobsTest, Parse_Epub_SameAsInProcess_WithTitleAndAuthor)
+{
+    test::EpubPlan book;
+    book.title = "Child Book";
+    book.author = "Kid Writer";
+    book.chapters = {{"a.xhtml", "A", "<p>Read in a child.</p>"},
+                     {"b.xhtml", "B", "<p>caf&eacute; second.</p>"}};
+    const QByteArray good = test::epub_bytes(book);
+    const QByteArray cut = good.first(good.size() - 30);
+    for (const QByteArray &bytes : {good, cut}) {
+        QString error;
+        const std::optional<EpubBook> expected = read_epub(bytes, error);
+        ParseJob job;
+        job.set_epub_file(write_file(QStringLiteral("book.epub"), bytes));
+        const LoadResult parsed = test::run_to_end(job);
+        EXPECT_FALSE(job.running());
+        if (!expected) {
+            EXPECT_FALSE(parsed.ok());
+            EXPECT_EQ(parsed.error, error);
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
+        EXPECT_EQ(*parsed.text, expected->text);
+        EXPECT_EQ(parsed.title, "Child Book");
+        EXPECT_EQ(parsed.author, "Kid Writer");
     }
 }
 
