@@ -68,8 +68,8 @@ long long ReadingSession::time_left_before_ms(qsizetype end) const
         return 0;
     // All that is left, less what comes after the stretch's last word.
     const qsizetype last = end - 1;
-    return time_left_ms() -
-           zelvo::time_left_ms(_pace_counts, last, _class_delays, _pace_counts.parts_of(last) - 1);
+    const ShownItem after_last{last, last, _pace_counts.parts_of(last) - 1};
+    return time_left_ms() - zelvo::time_left_ms(_pace_counts, _timing, after_last);
 }
 
 QString ReadingSession::shown_text() const

@@ -164,14 +164,22 @@ std::optional<QByteArray> read_input(const char *path, QString &error)
 void clean_up_book(EpubBook &book)
 {
     QString cleaned;
+    // Stretches keep the paragraph break between them, whatever the cleaning trims.
+    const auto append = [&cleaned](QStringView stretch) {
+        const QString text = clean_up_text(stretch);
+        if (!cleaned.isEmpty() && !text.isEmpty() && !cleaned.back().isSpace())
+            cleaned += QStringLiteral("\n\n");
+        cleaned += text;
+    };
     qsizetype from = 0;
     for (TextMark &mark : book.chapters) {
         const qsizetype at = std::clamp(mark.offset, from, book.text.size());
-        cleaned += clean_up_text(QStringView(book.text).sliced(from, at - from));
+        append(QStringView(book.text).sliced(from, at - from));
         from = at;
-        mark.offset = cleaned.size();
+        mark.offset = cleaned.isEmpty() || cleaned.back().isSpace() ? cleaned.size()
+                                                                      : cleaned.size() + 2;
     }
-    cleaned += clean_up_text(QStringView(book.text).sliced(from));
+    append(QStringView(book.text).sliced(from));
     book.text = std::move(cleaned);
 }
 
