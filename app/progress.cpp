@@ -64,8 +64,8 @@ void RSVPApp::_update_progress_label()
         // Every part of a long word is on screen for the word's delay.
         // Reading options can make a document longer than that; its whole time is the most.
         const long long longest = std::max(LONGEST_DELAY_MS * parts, _reading->document_ms());
-        const QString widest = chapter_part(chapter_count) +
-                               progress_text(count, count, longest, locale);
+        const QString widest =
+            chapter_part(chapter_count) + progress_text(count, count, longest, locale);
         _reader_panel->fit_progress_readout(widest);
         _progress_fitted_for = count;
         _progress_fitted_parts = parts;

@@ -176,8 +176,8 @@ void clean_up_book(EpubBook &book)
         const qsizetype at = std::clamp(mark.offset, from, book.text.size());
         append(QStringView(book.text).sliced(from, at - from));
         from = at;
-        mark.offset = cleaned.isEmpty() || cleaned.back().isSpace() ? cleaned.size()
-                                                                      : cleaned.size() + 2;
+        mark.offset =
+            cleaned.isEmpty() || cleaned.back().isSpace() ? cleaned.size() : cleaned.size() + 2;
     }
     append(QStringView(book.text).sliced(from));
     book.text = std::move(cleaned);
@@ -417,12 +417,11 @@ void ParseJob::begin()
         w.process = new QProcess(this);
         w.process->setProgram(parse_worker_program());
         w.process->setProcessEnvironment(environment);
-        w.process->setArguments({QString::fromLatin1(PARSE_WORKER_SWITCH), kind_argument(kind),
-                                 m_path, QString::number(slice), QString::number(count),
-                                 QString::number(m_limits.memory_bytes),
-                                 QString::number(m_limits.cpu_seconds),
-                                 QString::number(m_limits.cpu_seconds_per_page),
-                                 m_clean ? QStringLiteral("clean") : QStringLiteral("plain")});
+        w.process->setArguments(
+            {QString::fromLatin1(PARSE_WORKER_SWITCH), kind_argument(kind), m_path,
+             QString::number(slice), QString::number(count), QString::number(m_limits.memory_bytes),
+             QString::number(m_limits.cpu_seconds), QString::number(m_limits.cpu_seconds_per_page),
+             m_clean ? QStringLiteral("clean") : QStringLiteral("plain")});
         if (!from_body)
             w.process->setStandardInputFile(QProcess::nullDevice());
         connect(w.process, &QProcess::readyReadStandardOutput, this, [this, &w] { on_output(w); });
