@@ -225,7 +225,7 @@ void RSVPApp::_show_keyboard_shortcuts()
     rows.append({QStringLiteral("Up, Down, Page Up, Page Down"),
                  QStringLiteral("In the bookmark list: move the selection")});
     rows.append(
-        {QStringLiteral("Alt+F, Alt+B, Alt+V, Alt+R, Alt+H"), QStringLiteral("Open a menu")});
+        {QStringLiteral("Alt+F, Alt+B, Alt+C, Alt+V, Alt+R, Alt+H"), QStringLiteral("Open a menu")});
     rows.append({QStringLiteral("Tab"), QStringLiteral("Next field or button (Space presses it)")});
     rows.append({QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
                  QStringLiteral("Cancel a running load")});

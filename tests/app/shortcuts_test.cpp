@@ -869,14 +869,14 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
 {
     RSVPApp &w = open_window();
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 5);
+    ASSERT_EQ(menus.size(), 6);
     // Alt+F, Alt+B, Alt+C, Alt+V, Alt+R and Alt+H open them.
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Bookmarks");
     EXPECT_EQ(menus[2]->text(), "&Chapters");
     EXPECT_EQ(menus[3]->text(), "&View");
     EXPECT_EQ(menus[4]->text(), "&Reading");
-    EXPECT_EQ(menus[4]->text(), "&Help");
+    EXPECT_EQ(menus[5]->text(), "&Help");
     // Item text, then the key it shows ("" for none; "-" stands for a separator).
     const std::vector<std::pair<QString, QString>> expected[] = {
         {{QStringLiteral("Continue Reading"), QStringLiteral("Ctrl+Shift+O")},
@@ -885,6 +885,8 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
          {QStringLiteral("Open Text…"), {}},
          {QStringLiteral("Load URL…"), QStringLiteral("Ctrl+L")},
          {QStringLiteral("Open Recent"), {}},
+         {QStringLiteral("-"), {}},
+         {QStringLiteral("Clean Up Text"), {}},
          {QStringLiteral("-"), {}},
          {QStringLiteral("Quit"), QStringLiteral("Ctrl+Q")}},
         {{QStringLiteral("Mark current word…"), QStringLiteral("B")},
@@ -913,7 +915,7 @@ TEST_F(ShortcutTest, MenuBar_MenusInOrder_EachItemShowsItsKey_NoTearOff)
         {{QStringLiteral("Keyboard Shortcuts"), QStringLiteral("F1")},
          {QStringLiteral("About Zelvo-Reader"), {}}},
     };
-    for (int m = 0; m < 5; ++m) {
+    for (int m = 0; m < 6; ++m) {
         QMenu *menu = menus[m]->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_FALSE(menu->isTearOffEnabled());

@@ -152,9 +152,10 @@ AboutLook look_at_about_dialog(const QString &program_path, bool want_picture)
         return look;
     }
 
-    // The first menu's title ("File") lies at the menu bar's left end; from its open menu the
-    // Right key moves to "Bookmarks" and again to "Help", whose one item Down selects and
-    // Return chooses. A machine too busy to take the first try gets another.
+    // A click on the first menu's title ("File"), at the menu bar's left end, makes the window
+    // the active one; Escape closes that menu, Alt+H opens "Help" on its first item, Down
+    // selects the second, "About Zelvo-Reader", and Return chooses it. A machine too busy to
+    // take the first try gets another.
     const QString xdotool = tool_path("xdotool");
     std::optional<QString> dialog;
     for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
@@ -164,7 +165,7 @@ AboutLook look_at_about_dialog(const QString &program_path, bool want_picture)
              QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")},
             env);
         QThread::msleep(500);
-        for (const char *key : {"Right", "Right", "Down", "Return"}) {
+        for (const char *key : {"Escape", "alt+h", "Down", "Return"}) {
             run(xdotool, {QStringLiteral("key"), QString::fromLatin1(key)}, env);
             QThread::msleep(300);
         }
