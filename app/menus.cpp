@@ -107,10 +107,12 @@ void RSVPApp::_build_menu()
     QMenu *themes = view->addMenu(QStringLiteral("&Theme"));
     themes->setObjectName(QStringLiteral("theme_menu"));
     auto *theme_group = new QActionGroup(themes);
-    for (const auto &[theme, label] : {std::pair{ThemeName::System, "System"},
-                                       {ThemeName::Light, "Light"},
-                                       {ThemeName::Dark, "Dark"},
-                                       {ThemeName::Sepia, "Sepia"}}) {
+    for (const auto &choice : {std::pair{ThemeName::System, "System"},
+                               {ThemeName::Light, "Light"},
+                               {ThemeName::Dark, "Dark"},
+                               {ThemeName::Sepia, "Sepia"}}) {
+        const ThemeName theme = choice.first;
+        const char *label = choice.second;
         QAction *item = add_item(themes, QLatin1String(label),
                                  ("theme_" + theme_key(theme) + "_action").toLatin1().constData());
         item->setCheckable(true);
@@ -224,8 +226,8 @@ void RSVPApp::_show_keyboard_shortcuts()
     // Keys that belong to a place rather than to the window.
     rows.append({QStringLiteral("Up, Down, Page Up, Page Down"),
                  QStringLiteral("In the bookmark list: move the selection")});
-    rows.append(
-        {QStringLiteral("Alt+F, Alt+B, Alt+C, Alt+V, Alt+R, Alt+H"), QStringLiteral("Open a menu")});
+    rows.append({QStringLiteral("Alt+F, Alt+B, Alt+C, Alt+V, Alt+R, Alt+H"),
+                 QStringLiteral("Open a menu")});
     rows.append({QStringLiteral("Tab"), QStringLiteral("Next field or button (Space presses it)")});
     rows.append({QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText),
                  QStringLiteral("Cancel a running load")});
