@@ -43,7 +43,7 @@ QString find_dictionary(const QString &language)
     names << base;
     for (const QString &folder : dictionary_folders()) {
         for (const QString &name : names) {
-            const QString dic = QDir(folder).filePath(name + QStringLiteral(".dic"));
+            QString dic = QDir(folder).filePath(name + QStringLiteral(".dic"));
             if (QFileInfo::exists(dic) &&
                 QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".aff"))))
                 return dic;
@@ -51,7 +51,7 @@ QString find_dictionary(const QString &language)
         const QStringList any =
             QDir(folder).entryList({base + QStringLiteral("_*.dic")}, QDir::Files, QDir::Name);
         for (const QString &dic : any) {
-            const QString path = QDir(folder).filePath(dic);
+            QString path = QDir(folder).filePath(dic);
             if (QFileInfo::exists(path.chopped(4) + QStringLiteral(".aff")))
                 return path;
         }

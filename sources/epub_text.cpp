@@ -204,7 +204,7 @@ QString attribute(const xmlNode *node, const char *local)
         if (std::strcmp(reinterpret_cast<const char *>(a->name), local) != 0)
             continue;
         xmlChar *value = xmlNodeListGetString(node->doc, a->children, 1);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
+        QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
         xmlFree(value);
         return text;
     }
@@ -214,7 +214,7 @@ QString attribute(const xmlNode *node, const char *local)
 QString text_of(const xmlNode *node)
 {
     xmlChar *content = xmlNodeGetContent(node);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content)).simplified();
+    QString text = QString::fromUtf8(reinterpret_cast<const char *>(content)).simplified();
     xmlFree(content);
     return text;
 }

@@ -71,7 +71,7 @@ QString attribute(const xmlNode *node, const char *name)
     xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
     if (!value)
         return {};
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
+    QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
     xmlFree(value);
     return text;
 }
