@@ -44,6 +44,8 @@ void RSVPApp::_build_ui(const std::pair<QString, int> &mono)
     panels_scroll->setFocusPolicy(Qt::NoFocus);
     panels_scroll->setWidgetResizable(true);
     panels_scroll->setWidget(central);
+    panels_scroll->verticalScrollBar()->installEventFilter(this);
+    _apply_panels_margins();
     setCentralWidget(panels_scroll);
     describe_for_screen_readers(*this);
 }
@@ -160,12 +162,10 @@ void RSVPApp::_wire_bookmarks_box(BookmarksBox *box)
 
 void RSVPApp::_fit_word_display(QSize area)
 {
-    // Fitted as if the panels' scroll bar were showing: the font, and with it the panels'
-    // height, then does not depend on whether the bar shows, so the bar cannot come and go
-    // for ever as the font changes.
-    const QScrollBar *bar = panels_scroll ? panels_scroll->verticalScrollBar() : nullptr;
-    const int reserve = bar && !bar->isVisible() ? bar->sizeHint().width() : 0;
-    word_text->fit_to_width(area.width() - reserve);
+    // The panels keep the scroll bar's room while it is hidden (_apply_panels_margins): the
+    // width, and with it the font and the panels' height, does not depend on whether the bar
+    // shows, so the bar cannot come and go for ever as the font changes.
+    word_text->fit_to_width(area.width());
 }
 
 } // namespace zelvo

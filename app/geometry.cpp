@@ -203,8 +203,8 @@ void RSVPApp::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // A new size places everything anew; the word's kept place starts afresh with it.
-    if (_word_room_above != 0)
-        _set_word_room_above(0);
+    if (_word_room_above != 0 || _word_room_below != 0)
+        _set_word_room(0, 0);
     if (word_area)
         word_area->set_offset({});
     _schedule_geometry_snapshot(event);

@@ -127,10 +127,11 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
         return;
     }
     // The word stays where the reader's eyes are. A panel that changes height moves it; it is
-    // put back by, in turn: room kept above the panels given back, scrolling, its place
-    // inside the word area where that is taller than the word, and room kept above the panels
-    // where nothing else can. A scroll bar that comes or goes moves it sideways, inside the
-    // word area. A new window size starts afresh (resizeEvent).
+    // put back by, in turn: room kept above or below the panels given back, scrolling, its
+    // place inside the word area where that is taller than the word, and room kept above the
+    // panels (below them, to scroll into) where nothing else can. A scroll bar that comes or
+    // goes moves it sideways, inside the word area. A new window size starts afresh
+    // (resizeEvent).
     QWidget *viewport = panels_scroll->viewport();
     QScrollBar *bar = panels_scroll->verticalScrollBar();
     const auto word_at = [&] {
@@ -150,7 +151,11 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
             continue;
         }
         if (moved > 0 && _word_room_above > 0) {
-            _set_word_room_above(std::max(0, _word_room_above - moved));
+            _set_word_room(std::max(0, _word_room_above - moved), _word_room_below);
+            continue;
+        }
+        if (moved < 0 && _word_room_below > 0) {
+            _set_word_room(_word_room_above, std::max(0, _word_room_below + moved));
             continue;
         }
         const int value = std::clamp(bar->value() + moved, bar->minimum(), bar->maximum());
@@ -163,16 +168,27 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
         if (word_area->offset() != offset)
             continue;
         if (moved < 0)
-            _set_word_room_above(_word_room_above - moved);
+            _set_word_room(_word_room_above - moved, _word_room_below);
         else
-            return; // nothing left to give back
+            _set_word_room(_word_room_above, _word_room_below + moved); // scrolled into next pass
     }
 }
 
-void RSVPApp::_set_word_room_above(int room)
+void RSVPApp::_set_word_room(int above, int below)
 {
-    _word_room_above = room;
-    panels_scroll->widget()->layout()->setContentsMargins(PANELS_MARGINS + QMargins(0, room, 0, 0));
+    _word_room_above = above;
+    _word_room_below = below;
+    _apply_panels_margins();
+}
+
+void RSVPApp::_apply_panels_margins()
+{
+    // Room for the scroll bar is kept while it is hidden, so that the panels, and the word with
+    // them, keep their width and place whether it shows or not.
+    const QScrollBar *bar = panels_scroll->verticalScrollBar();
+    const int gutter = bar->isVisibleTo(panels_scroll) ? 0 : bar->sizeHint().width();
+    panels_scroll->widget()->layout()->setContentsMargins(
+        PANELS_MARGINS + QMargins(0, _word_room_above, gutter, _word_room_below));
 }
 
 void RSVPApp::_toggle_source_panel()

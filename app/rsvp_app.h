@@ -314,7 +314,9 @@ public:
     void _change_word_size(double step);
     /// Runs `change`, then puts the word display back where it was on screen.
     void _keep_word_still(const std::function<void()> &change);
-    void _set_word_room_above(int room);
+    /// Px kept above and below the panels so that the word did not move.
+    void _set_word_room(int above, int below);
+    void _apply_panels_margins();
     void _toggle_full_screen();
     void _enter_full_screen();
     void _leave_full_screen();
@@ -430,7 +432,8 @@ private:
     double _word_size = WORD_SIZE_DEFAULT;
     ThemeName _theme = ThemeName::System;
     bool _full_screen = false;
-    int _word_room_above = 0; // px kept above the panels so that the word did not move
+    int _word_room_above = 0;
+    int _word_room_below = 0;
     Qt::WindowStates _state_before_full_screen;
     struct ShownBeforeFullScreen
     {

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace zelvo {
@@ -134,6 +136,9 @@ bool RSVPApp::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (panels_scroll && watched == panels_scroll->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        _apply_panels_margins();
     return _filter_drop_event(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
