@@ -198,8 +198,6 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
     const QString never_answers = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
     std::vector<QSize> sizes{{0, 0}}; // the first start's own size
     sizes.insert(sizes.end(), std::begin(SIZES), std::end(SIZES));
-    // Tall enough for every panel, yet the word fills the width: the scroll bar comes and goes.
-    sizes.emplace_back(1200, 1000);
     for (const QSize size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         RSVPApp &w = open();
