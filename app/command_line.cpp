@@ -106,11 +106,12 @@ bool print_words(const WordList &words, int words_at_once)
     QString piece;
     piece.reserve(PIECE + 256);
     for (qsizetype i = 0; i < words.size(); ++i) {
-        const qsizetype last = words_at_once > 1 ? chunk_last(words, i, words_at_once) : i;
-        piece += words[i];
-        for (; i < last; ++i) {
-            piece += u' ';
-            piece += words[i + 1];
+        if (words_at_once > 1) {
+            const qsizetype last = chunk_last(words, i, words_at_once);
+            piece += chunk_text(words, i, last);
+            i = last;
+        } else {
+            piece += words[i];
         }
         piece += u'\n';
         if (piece.size() >= PIECE || i + 1 == words.size()) {
@@ -154,7 +155,8 @@ int print_word_list(const QString &argument, bool clean, int words_at_once, bool
     QString error = result.error;
     if (result.ok()) {
         try {
-            const WordList words = tokenize(*result.text);
+            WordList words = tokenize(*result.text);
+            add_paragraph_ends(words, result.paragraph_ends);
             if (chapters ? print_chapters(chapters_of(result.chapters, words))
                          : print_words(words, words_at_once))
                 return 0;

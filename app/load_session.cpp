@@ -250,6 +250,7 @@ void RSVPApp::_load_finished(const LoadResult &result)
     auto taken = std::make_shared<LoadedText>(std::move(*loaded));
     connect(&fill, &PasteAreaFill::finished, this, [this, source, taken] {
         _loaded_text = std::move(taken->text);
+        _loaded_paragraph_ends = std::move(taken->paragraph_ends);
         _end_load();
         // Still loading until the source is remembered, in a turn of its own: writing the
         // preferences takes as long as preparing a book.

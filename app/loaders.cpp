@@ -78,6 +78,7 @@ void RSVPApp::_replace_paste_text(const QString &text)
         text_in->setPlainText(view);
     }
     _loaded_text = text;
+    _loaded_paragraph_ends.clear();
 }
 
 std::optional<RSVPApp::LoadedText>
@@ -94,6 +95,8 @@ RSVPApp::_take_loaded_text(const LoadResult &result, const char *out_of_memory, 
         loaded.text = *result.text;
         loaded.doc_fp = _doc_text_fingerprint(loaded.text);
         loaded.words = tokenize(loaded.text);
+        add_paragraph_ends(loaded.words, result.paragraph_ends);
+        loaded.paragraph_ends = result.paragraph_ends;
         loaded.view = paste_area_view(loaded.text);
         loaded.book_name = book_name(result.title, result.author);
         loaded.chapters = chapters_of(result.chapters, loaded.words);

@@ -84,7 +84,10 @@ void RSVPApp::_prepare()
     // The loaded text itself while the user has not edited it: the area cannot hold some of
     // its characters (a carriage return, U+2029, U+FDD0, U+FDD1 become paragraph breaks) and
     // shows only the start of a giant text.
-    _reading->_prepare(_loaded_text ? *_loaded_text : paste_area_text(*text_in));
+    if (_loaded_text)
+        _reading->_prepare(*_loaded_text, _loaded_paragraph_ends);
+    else
+        _reading->_prepare(paste_area_text(*text_in));
     _resume_doc_position();
     _update_furthest_action();
 }

@@ -459,6 +459,8 @@ private:
     /// The text a loader put into the paste area, exactly as loaded, until the user edits the
     /// area; Prepare reads it instead of the area (see _prepare).
     std::optional<QString> _loaded_text;
+    /// Where the blocks of the source of _loaded_text end, for its paragraph ends.
+    std::vector<qsizetype> _loaded_paragraph_ends;
     /// Set while a loader shows its failure.
     bool _loading = false;
 
@@ -550,6 +552,8 @@ private:
         std::vector<Chapter> chapters;
         /// A PDF's first word of each page.
         std::vector<qsizetype> page_first_words;
+        /// Where the source's blocks end in text (see LoadResult).
+        std::vector<qsizetype> paragraph_ends;
     };
     /// The fingerprint, word list and paste area view of a load's text; no value, with error
     /// set, when the load failed or running out of memory on the way. Nothing changes.

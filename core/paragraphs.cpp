@@ -1,5 +1,7 @@
-// Paragraph ends, read from the white space between tokens.
+// Paragraph ends, read from the white space between tokens or given by the source.
 #include "core/tokenizer.h"
+
+#include <algorithm>
 
 namespace zelvo {
 
@@ -55,6 +57,35 @@ void mark_paragraph_ends(WordList &words)
         bits[std::size_t(i >> 6)] |= std::uint64_t(1) << (i & 63);
     }
     words.m_paragraph_ends = std::move(bits);
+}
+
+void add_paragraph_ends(WordList &words, const std::vector<qsizetype> &ends)
+{
+    const qsizetype n = words.size();
+    qsizetype next = 0; // the first token that starts at or after the offset
+    for (const qsizetype end : ends) {
+        // Offsets come in order: the search goes on from the last.
+        qsizetype step = 1;
+        while (next + step <= n && words.utf16_offset(next + step - 1) < end)
+            step *= 2;
+        qsizetype low = next;
+        qsizetype high = std::min(n, next + step);
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (words.utf16_offset(middle) < end)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        next = low;
+        // The text's last token ends no paragraph, as with blank lines.
+        if (next == 0 || next == n)
+            continue;
+        if (words.m_paragraph_ends.empty())
+            words.m_paragraph_ends.assign(std::size_t((n + 63) / 64), 0);
+        const qsizetype i = next - 1;
+        words.m_paragraph_ends[std::size_t(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    }
 }
 
 } // namespace zelvo

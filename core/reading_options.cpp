@@ -64,6 +64,13 @@ qsizetype chunk_room(QStringView token)
     return word_part_count(token) > 1 ? CHUNK_CLUSTERS_MAX + 1 : cluster_count(token);
 }
 
+// Whether a blank stands between words k - 1 and k in the chunk's text: not between the pieces
+// of one run of a script written without spaces, which touch in the text.
+bool blank_before(const WordList &words, qsizetype k)
+{
+    return words.utf16_offset(k) != words.utf16_offset(k - 1) + words.utf16_length(k - 1);
+}
+
 } // namespace
 
 qsizetype long_word_length(QStringView token)
@@ -108,6 +115,14 @@ bool chunk_may_continue(const WordList &words, qsizetype index)
     case u';':
     case u':':
     case u',':
+    // The same marks as scripts without spaces write them.
+    case u'\u3001':
+    case u'\u3002':
+    case u'\uFF01':
+    case u'\uFF0C':
+    case u'\uFF1A':
+    case u'\uFF1B':
+    case u'\uFF1F':
         return false;
     default:
         return true;
@@ -120,7 +135,8 @@ qsizetype chunk_last(const WordList &words, qsizetype first, int words_at_once)
     qsizetype clusters = chunk_room(words[first]);
     while (last - first + 1 < words_at_once && last + 1 < words.size() &&
            chunk_may_continue(words, last)) {
-        const qsizetype with_next = clusters + 1 + chunk_room(words[last + 1]);
+        const qsizetype with_next =
+            clusters + (blank_before(words, last + 1) ? 1 : 0) + chunk_room(words[last + 1]);
         if (with_next > CHUNK_CLUSTERS_MAX)
             break;
         clusters = with_next;
@@ -137,7 +153,8 @@ qsizetype chunk_first_before(const WordList &words, qsizetype index, int words_a
     qsizetype first = index - 1;
     qsizetype clusters = chunk_room(words[first]);
     while (index - first < words_at_once && first > 0 && chunk_may_continue(words, first - 1)) {
-        const qsizetype with_previous = clusters + 1 + chunk_room(words[first - 1]);
+        const qsizetype with_previous =
+            clusters + (blank_before(words, first) ? 1 : 0) + chunk_room(words[first - 1]);
         if (with_previous > CHUNK_CLUSTERS_MAX)
             break;
         clusters = with_previous;
@@ -150,7 +167,8 @@ QString chunk_text(const WordList &words, qsizetype first, qsizetype last)
 {
     QString text = words[first].toString();
     for (qsizetype k = first + 1; k <= last; ++k) {
-        text += QLatin1Char(' ');
+        if (blank_before(words, k))
+            text += QLatin1Char(' ');
         text += words[k];
     }
     return text;

@@ -51,7 +51,8 @@ qsizetype chunk_last(const WordList &words, qsizetype first, int words_at_once);
 /// the back; 0 when index is at most 0.
 qsizetype chunk_first_before(const WordList &words, qsizetype index, int words_at_once);
 
-/// The words first .. last joined by single blanks: a chunk as one piece of text.
+/// The words first .. last as one piece of text: joined by single blanks, but for pieces of one
+/// run of a script written without spaces, which touch as they do in the text.
 QString chunk_text(const WordList &words, qsizetype first, qsizetype last);
 
 /// Where Play after a pause starts with step back on: up to STEP_BACK_WORDS before index, never

@@ -98,9 +98,11 @@ void ReadingSession::_land()
         _parts = word_parts(_words[_index]);
 }
 
-void ReadingSession::_prepare(const QString &text)
+void ReadingSession::_prepare(const QString &text, const std::vector<qsizetype> &paragraph_ends)
 {
-    _prepare_document(_doc_text_fingerprint(text), tokenize(text));
+    WordList words = tokenize(text);
+    add_paragraph_ends(words, paragraph_ends);
+    _prepare_document(_doc_text_fingerprint(text), std::move(words));
 }
 
 void ReadingSession::_prepare_document(QString doc_fp, WordList words)

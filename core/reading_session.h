@@ -68,8 +68,9 @@ public:
     long long time_left_before_ms(qsizetype end) const;
 
     // --- operations ---
-    /// Takes text as the new document: its fingerprint and word list, at word 1.
-    void _prepare(const QString &text);
+    /// Takes text as the new document: its fingerprint and word list, at word 1. Paragraph
+    /// ends are where the text shows them, and after the tokens before the given offsets.
+    void _prepare(const QString &text, const std::vector<qsizetype> &paragraph_ends = {});
     /// The same for a text whose fingerprint and words are made already.
     void _prepare_document(QString doc_fp, WordList words);
     /// Starts playback from the current word; false, with nothing changed, when nothing is

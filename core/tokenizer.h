@@ -69,6 +69,7 @@ private:
     friend WordList split_at_spaces(const QString &text);
     friend WordList tokenize(const QString &text);
     friend void mark_paragraph_ends(WordList &words);
+    friend void add_paragraph_ends(WordList &words, const std::vector<qsizetype> &ends);
 
     /// split_at_spaces, which also finds, when first_unspaced is given, where the first letter
     /// of a script written without spaces stands (text.size() when nowhere): in the same pass,
@@ -115,6 +116,9 @@ private:
 
 /// Finds, from the white space between the tokens, which tokens end a paragraph.
 void mark_paragraph_ends(WordList &words);
+/// Also marks as ending a paragraph the last token before each of the offsets into the text
+/// (in order), when a later token follows it: where a source's blocks end.
+void add_paragraph_ends(WordList &words, const std::vector<qsizetype> &ends);
 
 /// Cuts text at every run of whitespace (is_token_space) into its tokens, in order.
 /// Tokens are exact, non-empty pieces of the text; text of only whitespace gives none.

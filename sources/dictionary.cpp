@@ -8,6 +8,7 @@
 
 #include <hunspell.hxx>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,22 @@ WordCheck word_check_for(const QString &language)
 QString clean_up_text(QStringView text, const QString &language)
 {
     return clean_up_words(text, word_check_for(language));
+}
+
+QString clean_up_text(QStringView text, std::vector<qsizetype> &ends, const QString &language)
+{
+    const WordCheck is_word = word_check_for(language);
+    QString cleaned;
+    cleaned.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype &end : ends) {
+        const qsizetype at = std::clamp(end, from, text.size());
+        cleaned += clean_up_words(text.sliced(from, at - from), is_word);
+        end = cleaned.size();
+        from = at;
+    }
+    cleaned += clean_up_words(text.sliced(from), is_word);
+    return cleaned;
 }
 
 } // namespace zelvo

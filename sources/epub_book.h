@@ -35,6 +35,8 @@ struct EpubBook
     /// The table of contents (the EPUB 3 navigation document, else the EPUB 2 NCX, else one
     /// entry per spine document), each entry at the start of its document's text.
     std::vector<TextMark> chapters;
+    /// Where the documents' blocks end in the text, in order (see LoadResult).
+    std::vector<qsizetype> paragraph_ends;
 };
 
 /// The book in bytes; no value, with error set to a readable message, when it cannot be read.

@@ -597,6 +597,8 @@ std::optional<EpubBook> read_book(QByteArrayView bytes, QString &error)
             continue;
         if (!book.text.isEmpty())
             book.text += QStringLiteral("\n\n");
+        for (const qsizetype end : text.paragraph_ends)
+            book.paragraph_ends.push_back(book.text.size() + end);
         book.text += *text.text;
         if (book.text.size() > MAX_INPUT_BYTES) {
             error = QStringLiteral("The book's text is longer than %1, so it is not loaded.")

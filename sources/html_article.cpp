@@ -485,11 +485,19 @@ LoadResult html_to_clean_text(QByteArrayView html)
             language = reader.language();
         }
     }
-    if (article)
-        return LoadResult::success(clean_up_text(*article, language));
+    if (article) {
+        LoadResult result = LoadResult::success(clean_up_text(*article, language));
+        // Inline elements never break the article's lines: each line is a block.
+        const QString &text = *result.text;
+        for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+            result.paragraph_ends.push_back(at);
+        if (!text.isEmpty())
+            result.paragraph_ends.push_back(text.size());
+        return result;
+    }
     LoadResult whole = html_to_text(html);
     if (whole.ok())
-        whole.text = clean_up_text(*whole.text, language);
+        whole.text = clean_up_text(*whole.text, whole.paragraph_ends, language);
     return whole;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -29,16 +30,33 @@ bool is_dropped_element(const char *name)
 }
 
 /// Appends the text piece stripped of white space at both ends (the same white space that
-/// separates words), after a line feed unless it is the first; empty pieces add nothing.
-void append_stripped(std::string &out, const unsigned char *begin, const unsigned char *end)
+/// separates words), after a line feed unless it is the first; empty pieces add nothing. Gives
+/// the number of line feeds appended.
+qsizetype append_stripped(std::string &out, const unsigned char *begin, const unsigned char *end)
 {
     const std::string_view piece = trim_token_space(
         std::string_view(reinterpret_cast<const char *>(begin), std::size_t(end - begin)));
     if (piece.empty())
-        return;
-    if (!out.empty())
+        return 0;
+    const bool first = out.empty();
+    if (!first)
         out += '\n';
     out.append(piece);
+    return (first ? 0 : 1) + qsizetype(std::count(piece.begin(), piece.end(), '\n'));
+}
+
+/// Elements whose start and end are the ends of paragraphs, where the text's line feeds, one
+/// for every text piece, do not tell.
+bool is_block_element(const char *name)
+{
+    static constexpr std::string_view blocks[] = {
+        "address", "article", "aside",    "blockquote", "caption", "dd",     "details", "div",
+        "dl",      "dt",      "fieldset", "figcaption", "figure",  "footer", "form",    "h1",
+        "h2",      "h3",      "h4",       "h5",         "h6",      "header", "hr",      "legend",
+        "li",      "main",    "nav",      "ol",         "p",       "pre",    "section", "summary",
+        "table",   "title",   "tr",       "ul"};
+    return name && std::find(std::begin(blocks), std::end(blocks), std::string_view(name)) !=
+                       std::end(blocks);
 }
 
 bool starts_with_byte_order_mark(QByteArrayView bytes)
@@ -129,12 +147,23 @@ struct TextCollector
     std::string piece;
     int open_elements = 0;
     int hidden_depth = 0;
+    /// Line feeds in the text so far.
+    qsizetype line_feeds = 0;
+    /// For every block that ends with text before it, how many line feeds precede its end.
+    std::vector<qsizetype> block_ends;
 
     void flush()
     {
-        append_stripped(text, reinterpret_cast<const unsigned char *>(piece.data()),
-                        reinterpret_cast<const unsigned char *>(piece.data() + piece.size()));
+        line_feeds +=
+            append_stripped(text, reinterpret_cast<const unsigned char *>(piece.data()),
+                            reinterpret_cast<const unsigned char *>(piece.data() + piece.size()));
         piece.clear();
+    }
+    void end_block(const xmlChar *name)
+    {
+        if (!text.empty() && is_block_element(reinterpret_cast<const char *>(name)) &&
+            (block_ends.empty() || block_ends.back() != line_feeds))
+            block_ends.push_back(line_feeds);
     }
 
     static TextCollector &of(void *context)
@@ -145,14 +174,16 @@ struct TextCollector
     {
         TextCollector &c = of(context);
         c.flush();
+        c.end_block(name);
         ++c.open_elements;
         if (c.hidden_depth > 0 || is_dropped_element(reinterpret_cast<const char *>(name)))
             ++c.hidden_depth;
     }
-    static void on_end(void *context, const xmlChar *)
+    static void on_end(void *context, const xmlChar *name)
     {
         TextCollector &c = of(context);
         c.flush();
+        c.end_block(name);
         if (c.open_elements > 0)
             --c.open_elements;
         if (c.hidden_depth > 0)
@@ -177,9 +208,10 @@ struct ContextDeleter
     void operator()(htmlParserCtxt *context) const { htmlFreeParserCtxt(context); }
 };
 
-/// Parses the bytes in the given encoding (none: the parser finds it) and gives the text.
+/// Parses the bytes in the given encoding (none: the parser finds it) and gives the text, and
+/// where its blocks end as counts of the line feeds before each end.
 std::optional<std::string> parse_text(htmlParserCtxt *context, QByteArrayView html,
-                                      const char *encoding)
+                                      const char *encoding, std::vector<qsizetype> &block_ends)
 {
     // No tree is built: only these events are handled.
     htmlSAXHandler events{};
@@ -200,7 +232,29 @@ std::optional<std::string> parse_text(htmlParserCtxt *context, QByteArrayView ht
     if (context->errNo == XML_ERR_NO_MEMORY)
         return std::nullopt;
     collector.flush();
+    block_ends = std::move(collector.block_ends);
     return std::move(collector.text);
+}
+
+/// Where each block ends in the text, in UTF-16 units, from the count of line feeds before it:
+/// at the line feed that follows it, or at the end.
+std::vector<qsizetype> block_end_offsets(const QString &text,
+                                         const std::vector<qsizetype> &line_feeds_before)
+{
+    std::vector<qsizetype> offsets;
+    offsets.reserve(line_feeds_before.size());
+    auto next = line_feeds_before.begin();
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < text.size() && next != line_feeds_before.end(); ++i) {
+        if (text[i] != u'\n')
+            continue;
+        for (; next != line_feeds_before.end() && *next == seen; ++next)
+            offsets.push_back(i);
+        ++seen;
+    }
+    if (next != line_feeds_before.end())
+        offsets.push_back(text.size());
+    return offsets;
 }
 
 } // namespace
@@ -246,8 +300,9 @@ LoadResult html_to_text(QByteArrayView html)
     // whose bytes beyond ASCII are all well-formed UTF-8 is UTF-8: text in a legacy encoding
     // practically never forms such sequences. Otherwise the parser falls back to Latin-1.
     const std::string encoding = html_encoding(html);
+    std::vector<qsizetype> block_ends;
     const std::optional<std::string> text =
-        parse_text(context.get(), html, encoding.empty() ? nullptr : encoding.c_str());
+        parse_text(context.get(), html, encoding.empty() ? nullptr : encoding.c_str(), block_ends);
     if (!text) {
         const xmlError *error = xmlCtxtGetLastError(context.get());
         const QString message =
@@ -260,7 +315,9 @@ LoadResult html_to_text(QByteArrayView html)
     // for input that never comes.
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                     QStringDecoder::Flag::Stateless);
-    return LoadResult::success(decode(QByteArrayView(*text)));
+    LoadResult result = LoadResult::success(decode(QByteArrayView(*text)));
+    result.paragraph_ends = block_end_offsets(*result.text, block_ends);
+    return result;
 }
 
 } // namespace zelvo

@@ -52,6 +52,9 @@ struct LoadResult
     std::vector<TextMark> chapters;
     /// Where each page of a PDF starts in the text, in UTF-16 units.
     std::vector<qsizetype> page_starts;
+    /// Where the blocks of a web page or a book end, in UTF-16 units, in order: paragraph ends
+    /// that the text's own line feeds do not show (each of its text pieces is a line).
+    std::vector<qsizetype> paragraph_ends;
 
     bool ok() const noexcept { return text.has_value(); }
 
@@ -92,6 +95,10 @@ LoadResult pdf_to_text(QByteArrayView pdf, bool clean = false);
 /// Text as "Clean Up Text" gives it from any loader: clean_up_words with the dictionary of
 /// the given language (English when empty or not installed).
 QString clean_up_text(QStringView text, const QString &language = {});
+/// The same for a text with marks in it (offsets, in order): each stretch between two marks is
+/// cleaned on its own, so that nothing is joined across a mark, and the marks are moved to
+/// where their places are in the cleaned text.
+QString clean_up_text(QStringView text, std::vector<qsizetype> &ends, const QString &language);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned

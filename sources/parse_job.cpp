@@ -160,27 +160,46 @@ std::optional<QByteArray> read_input(const char *path, QString &error)
 }
 
 /// "Clean Up Text" for a book: each stretch between two chapter starts is cleaned on its own,
-/// so that every chapter still starts where its mark says.
+/// so that every chapter still starts where its mark says, and so is each block within it.
 void clean_up_book(EpubBook &book)
 {
     QString cleaned;
+    std::vector<qsizetype> paragraph_ends;
+    auto next_end = book.paragraph_ends.begin();
     // Stretches keep the paragraph break between them, whatever the cleaning trims.
-    const auto append = [&cleaned](QStringView stretch) {
-        const QString text = clean_up_text(stretch);
+    const auto append = [&](QStringView stretch, qsizetype stretch_start) {
+        std::vector<qsizetype> ends;
+        for (; next_end != book.paragraph_ends.end() && *next_end <= stretch_start + stretch.size();
+             ++next_end)
+            ends.push_back(std::max<qsizetype>(0, *next_end - stretch_start));
+        const QString text = clean_up_text(stretch, ends, {});
         if (!cleaned.isEmpty() && !text.isEmpty() && !cleaned.back().isSpace())
             cleaned += QStringLiteral("\n\n");
+        for (const qsizetype end : ends)
+            paragraph_ends.push_back(cleaned.size() + end);
         cleaned += text;
     };
     qsizetype from = 0;
     for (TextMark &mark : book.chapters) {
         const qsizetype at = std::clamp(mark.offset, from, book.text.size());
-        append(QStringView(book.text).sliced(from, at - from));
+        append(QStringView(book.text).sliced(from, at - from), from);
         from = at;
         mark.offset =
             cleaned.isEmpty() || cleaned.back().isSpace() ? cleaned.size() : cleaned.size() + 2;
     }
-    append(QStringView(book.text).sliced(from));
+    append(QStringView(book.text).sliced(from), from);
     book.text = std::move(cleaned);
+    book.paragraph_ends = std::move(paragraph_ends);
+}
+
+/// A list of text offsets as one record's payload.
+QByteArray offsets_bytes(const std::vector<qsizetype> &offsets)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(offsets.size()) * 4);
+    for (const qsizetype offset : offsets)
+        bytes += number_bytes(std::uint32_t(offset));
+    return bytes;
 }
 
 int work(const char *kind, const char *path, int slice, int slices, int cpu_seconds,
@@ -206,6 +225,7 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
                                             number_bytes(std::uint32_t(mark.offset)) +
                                             mark.title.toUtf8());
         record(RecordType::text, book->text.toUtf8());
+        record(RecordType::paragraph_ends, offsets_bytes(book->paragraph_ends));
         record(RecordType::done);
         return 0;
     }
@@ -213,6 +233,8 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
         const LoadResult result = clean ? html_to_clean_text(*bytes) : html_to_text(*bytes);
         record(result.ok() ? RecordType::text : RecordType::failure,
                (result.ok() ? *result.text : result.error).toUtf8());
+        if (result.ok())
+            record(RecordType::paragraph_ends, offsets_bytes(result.paragraph_ends));
         record(RecordType::done);
         return 0;
     }
@@ -401,6 +423,7 @@ void ParseJob::begin()
     m_title.clear();
     m_author.clear();
     m_chapters.clear();
+    m_paragraph_ends.clear();
     int count = 1;
     if (kind == ParseKind::pdf)
         count = m_worker_count > 0 ? m_worker_count
@@ -567,6 +590,22 @@ void ParseJob::take_output(Worker &worker)
             m_chapters.push_back(std::move(mark));
             break;
         }
+        case RecordType::paragraph_ends: {
+            if (m_kind == ParseKind::pdf || !m_text)
+                return fail(stopped_message(m_kind));
+            const QByteArrayView payload(record->payload);
+            m_paragraph_ends.clear();
+            m_paragraph_ends.reserve(std::size_t(payload.size() / 4));
+            for (qsizetype at = 0; at < payload.size(); at += 4) {
+                const qsizetype end = record_number_at(*record, at);
+                // In order and within the text, or the child is not listened to.
+                if (end > m_text->size() ||
+                    (!m_paragraph_ends.empty() && end < m_paragraph_ends.back()))
+                    return fail(stopped_message(m_kind));
+                m_paragraph_ends.push_back(end);
+            }
+            break;
+        }
         case RecordType::failure:
             worker.failure = QString::fromUtf8(record->payload);
             if (worker.failure.size() > MAX_INPUT_BYTES)
@@ -632,6 +671,7 @@ void ParseJob::take_exit(Worker &worker)
         result.title = m_title;
         result.author = m_author;
         result.chapters = m_chapters;
+        result.paragraph_ends = std::move(m_paragraph_ends);
         return finish(std::move(result));
     }
     if (m_clean) {

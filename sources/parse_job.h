@@ -121,6 +121,7 @@ private:
     QString m_title;
     QString m_author;
     std::vector<TextMark> m_chapters;
+    std::vector<qsizetype> m_paragraph_ends;
 };
 
 } // namespace zelvo

@@ -35,6 +35,8 @@ bool fits(char type, std::int64_t length)
         return length >= 12;
     case RecordType::chapter:
         return length >= 8;
+    case RecordType::paragraph_ends:
+        return length % 4 == 0;
     case RecordType::text:
     case RecordType::book:
     case RecordType::failure:

@@ -19,12 +19,13 @@ enum class RecordType : char {
     /// a page number, its count of top lines and of bottom lines (four bytes each), then its
     /// lines in UTF-8, as PageLines holds them
     page_lines = 'L',
-    text = 'T',          ///< a whole text in UTF-8
-    book = 'B',          ///< a book's title, a line feed and its author, in UTF-8
-    chapter = 'C',       ///< a chapter's level, where its text starts (four bytes each), its title
-    failure = 'E',       ///< a failure message in UTF-8
-    out_of_memory = 'M', ///< the child ran out of memory; no payload
-    done = 'D',          ///< all the child had to send is sent; no payload
+    text = 'T',           ///< a whole text in UTF-8
+    book = 'B',           ///< a book's title, a line feed and its author, in UTF-8
+    chapter = 'C',        ///< a chapter's level, where its text starts (four bytes each), its title
+    paragraph_ends = 'G', ///< where the text's blocks end, four bytes each, in order
+    failure = 'E',        ///< a failure message in UTF-8
+    out_of_memory = 'M',  ///< the child ran out of memory; no payload
+    done = 'D',           ///< all the child had to send is sent; no payload
 };
 
 /// The longest payload a child may send: a page's or a page's text of MAX_INPUT_BYTES UTF-16

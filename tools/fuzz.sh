@@ -12,6 +12,7 @@ cmake --build --preset fuzz
 
 work=build/fuzz/work
 mkdir -p "$work"
+: >"$work/findings.txt"
 status=0
 for seeds in fuzz/corpus/*/; do
   target=$(basename "$seeds")
@@ -23,11 +24,15 @@ for seeds in fuzz/corpus/*/; do
       -artifact_prefix="$work/findings/$target/" -close_fd_mask=1 "$corpus" \
       >"$work/$target.log" 2>&1; then
     status=1
-    grep -E 'ERROR|check failed|disagree|runtime error|SUMMARY' "$work/$target.log" | head -n 20 || true
-    for finding in "$work/findings/$target"/*; do
-      [ -f "$finding" ] || continue
-      echo "reproducing input $finding (base64): $(base64 -w0 "$finding")"
-    done
+    {
+      echo "fuzz target $target failed:"
+      grep -E 'ERROR|check failed|disagree|runtime error|SUMMARY|out-of-memory|timeout' \
+        "$work/$target.log" | head -n 20 || true
+      for finding in "$work/findings/$target"/*; do
+        [ -f "$finding" ] || continue
+        echo "reproducing input $finding (base64): $(base64 -w0 "$finding" | head -c 4000)"
+      done
+    } | tee -a "$work/findings.txt"
   fi
   grep -E 'DONE|^stat::number_of_executed_units' "$work/$target.log" | tail -n 2
 done

@@ -25,10 +25,23 @@ for preset in testing asan; do
   cmake --build --preset "$preset"
 done
 status=0
+summary=()
+# Runs one step, keeps going when it fails, and notes how it ended for the summary.
+step() {
+  local name=$1 rc=0
+  shift
+  "$@" || rc=$?
+  summary+=("$name: $([ "$rc" = 0 ] && echo passed || echo "FAILED (exit $rc)")")
+  [ "$rc" = 0 ] || status=$rc
+}
 # The program's own code keeps its layout and stays clear of clang-tidy's findings.
-./tools/lint.sh build/testing || status=$?
+step lint ./tools/lint.sh build/testing
 # Every reader of outside input is fuzzed briefly on each run; a finding fails the run.
-./tools/fuzz.sh 30 || status=$?
-ctest --preset testing || status=$?
-ctest --preset asan || status=$?
+step fuzz ./tools/fuzz.sh 30
+step "tests (test build)" ctest --preset testing
+step "tests (sanitizer build)" ctest --preset asan
+# Last, so that the end of a long log says what failed.
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+[ ! -s build/fuzz/work/findings.txt ] || cat build/fuzz/work/findings.txt
 exit "$status"

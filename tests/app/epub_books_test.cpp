@@ -4,11 +4,13 @@
 
 #include "sources/epub_book.h"
 #include "tests/support/epub_maker.h"
+#include "tests/support/test_server.h"
 #include "tools/make_test_pdf.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 
@@ -243,6 +245,47 @@ TEST_F(EpubBooksTest, GoTo_WordPercentageAndPage_OutOfRangeSaysWhy)
     go_to->trigger();
     EXPECT_EQ(RSVPAppPeer::index(w), 3);
     EXPECT_EQ(status_text(), "Word 4 of 4");
+}
+
+TEST_F(EpubBooksTest, ParagraphPause_AtEveryBlockEndOfABookOrAPage_AlsoWhenPreparedAgain)
+{
+    EpubPlan plan;
+    plan.chapters = {{"c1.xhtml", "One", "<h1>One</h1><p>alpha <em>beta</em></p><p>gamma</p>"},
+                     {"c2.xhtml", "Two", "<p>delta epsilon</p>"}};
+    const QString path = write_file(QStringLiteral("blocks.epub"), test::epub_bytes(plan));
+    test::TestServer server(std::make_unique<httplib::Server>());
+    server.server().Get("/page", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("<h1>One</h1><p>alpha <em>beta</em></p><div>gamma<p>delta epsilon</p></div>",
+                      "text/html");
+    });
+    server.start();
+    open_hooked_window();
+    child<QAction>("paragraph_pause_action")->trigger();
+    // 300 words a minute: 200 ms, twice that for the last word of a heading or paragraph; the
+    // last word of the text ends none.
+    const std::vector<int> delays = {400, 200, 400, 400, 200, 200};
+    const auto expect_delays = [&](const char *source) {
+        ASSERT_EQ(RSVPAppPeer::words(*app).size(), 6) << source;
+        for (qsizetype i = 0; i < 6; ++i) {
+            slider("progress_scale")->set_value(double(i + 1));
+            EXPECT_EQ(RSVPAppPeer::index(*app), i) << source;
+            EXPECT_EQ(RSVPAppPeer::delay_ms(*app), delays[std::size_t(i)])
+                << source << " word " << i + 1;
+        }
+    };
+    hooked.file_answers.push_back(path);
+    child<QAction>("open_action")->trigger();
+    finish_load();
+    expect_delays("book");
+    click("prepare_button");
+    expect_delays("book prepared again");
+
+    child<QLineEdit>("url_var")->setText(QString::fromStdString(server.url("/page")));
+    click("load_url_button");
+    finish_load();
+    expect_delays("page");
+    click("prepare_button");
+    expect_delays("page prepared again");
 }
 
 } // namespace

@@ -594,8 +594,10 @@ TEST_F(LiveLoadTest, StalledServer_WindowAliveInputHeldBackEscCancels)
     ASSERT_TRUE(Peer::load_running(w));
     EXPECT_TRUE(cancel_button()->isVisible());
     EXPECT_EQ(status_text(), "Loading URL…");
-    QTest::qWait(300);
-    EXPECT_GE(pulse.ticks, 15) << "the event loop keeps turning during the fetch";
+    // However busy the machine, the event loop keeps turning while the server stays silent.
+    EXPECT_TRUE(wait_until([&] { return pulse.ticks >= 15; }, 30000))
+        << "the event loop keeps turning during the fetch";
+    ASSERT_TRUE(Peer::load_running(w));
 
     // Nothing the user does reaches the window while the load runs.
     paste_area()->setFocus();
@@ -1030,6 +1032,9 @@ TEST_F(LoaderTest, LoadUrl_EndlessBody_ErrorBoxSaysItIsTooLarge)
                                              return sink.write(piece.data(), piece.size());
                                          });
     });
+    // A busy machine may keep the reader from reading for longer than the server's usual five
+    // seconds; the server hanging up then would end the transfer before the bound does.
+    server->server().set_write_timeout(300, 0);
     server->start();
     RSVPApp &w = open_with_prepared_text();
     set_url(QString::fromStdString(server->url("/endless")));

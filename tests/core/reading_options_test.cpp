@@ -51,6 +51,36 @@ TEST(ParagraphEnds, BlankLinesAndSeparatorsEndParagraphs)
     EXPECT_FALSE(split.ends_paragraph(1));
 }
 
+TEST(ParagraphEnds, GivenOffsets_MarkTheTokenBeforeThem)
+{
+    // "one two\nthree four\nfive": the line feeds stand at 7 and 18, the end at 23.
+    const QString text = QStringLiteral("one two\nthree four\nfive");
+    const struct
+    {
+        std::vector<qsizetype> ends;
+        std::vector<bool> flags;
+    } cases[] = {
+        {{}, {false, false, false, false, false}},
+        {{7, 18, 23}, {false, true, false, true, false}}, // the text's end marks nothing
+        {{8, 13}, {false, true, true, false, false}},     // anywhere in a gap, or inside a token
+        {{0}, {false, false, false, false, false}},       // before the first token
+        {{18, 18, 19}, {false, false, false, true, false}},
+    };
+    for (const auto &c : cases) {
+        WordList words = tokenize(text);
+        add_paragraph_ends(words, c.ends);
+        std::vector<bool> flags;
+        for (qsizetype i = 0; i < words.size(); ++i)
+            flags.push_back(words.ends_paragraph(i));
+        EXPECT_EQ(flags, c.flags) << testing::PrintToString(c.ends);
+    }
+    // Blank lines still count beside them.
+    WordList words = tokenize(QStringLiteral("a\n\nb c"));
+    add_paragraph_ends(words, {4});
+    EXPECT_TRUE(words.ends_paragraph(0));
+    EXPECT_TRUE(words.ends_paragraph(1));
+}
+
 TEST(LongWordTime, LengthInClustersWithoutSurroundingPunctuation)
 {
     const struct
@@ -185,6 +215,10 @@ TEST(Chunks, EndAtEveryBoundary)
          {"e\u0301e\u0301e\u0301e\u0301e\u0301 abcdefghij"}},
         // The last words of the text.
         {u"one two three four", 3, {"one two three", "four"}},
+        // Pieces of a run without spaces touch; its own marks end a chunk.
+        {u"\u6211\u4eec\u4eca\u5929\uff0c\u53bb\u56fe\u4e66\u9986\u3002",
+         2,
+         {"\u6211\u4eec\u4eca\u5929\uff0c", "\u53bb\u56fe\u4e66", "\u9986\u3002"}},
         {u"one", 3, {"one"}},
     };
     for (const auto &c : cases) {

@@ -6,6 +6,7 @@
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
+#include "tests/support/epub_maker.h"
 #include "tests/support/job_run.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/written_file.h"
@@ -269,8 +270,11 @@ TEST_F(CleanJobs, PageInAChildAndTextFile_CleanedOnlyWhenAsked)
         page.set_clean_up(clean);
         const LoadResult from_child = test::run_to_end(page);
         ASSERT_TRUE(from_child.ok()) << from_child.error.toStdString();
-        EXPECT_EQ(*from_child.text, clean ? QString::fromUtf8(NEWS_ARTICLE)
-                                          : *html_to_text(QByteArrayView(NEWS_PAGE)).text);
+        const LoadResult in_process = clean ? html_to_clean_text(QByteArrayView(NEWS_PAGE))
+                                            : html_to_text(QByteArrayView(NEWS_PAGE));
+        EXPECT_EQ(*from_child.text, clean ? QString::fromUtf8(NEWS_ARTICLE) : *in_process.text);
+        EXPECT_EQ(from_child.paragraph_ends, in_process.paragraph_ends);
+        EXPECT_FALSE(from_child.paragraph_ends.empty());
 
         const QByteArray notes = "Words devel-\noped ( here ) .\n";
         TextFileJob file(write_file(QStringLiteral("notes.txt"), notes));
@@ -278,6 +282,20 @@ TEST_F(CleanJobs, PageInAChildAndTextFile_CleanedOnlyWhenAsked)
         EXPECT_EQ(*test::run_to_end(file).text,
                   clean ? QStringLiteral("Words developed (here).\n") : QString::fromUtf8(notes));
     }
+}
+
+TEST_F(CleanJobs, BookCleaned_ItsBlocksStillEndWhereTheirWordsEnd)
+{
+    test::EpubPlan plan;
+    plan.chapters = {{"a.xhtml", "A", "<p>Words devel-\noped here .</p><p>Next one .</p>"},
+                     {"b.xhtml", "B", "<p>( Second ) part</p>"}};
+    ParseJob job;
+    job.set_epub_file(write_file(QStringLiteral("book.epub"), test::epub_bytes(plan)));
+    job.set_clean_up(true);
+    const LoadResult book = test::run_to_end(job);
+    ASSERT_TRUE(book.ok()) << book.error.toStdString();
+    EXPECT_EQ(*book.text, QStringLiteral("Words developed here.\nNext one.\n\n(Second) part"));
+    EXPECT_EQ(book.paragraph_ends, (std::vector<qsizetype>{21, 31, 46}));
 }
 
 TEST(Dictionary, EnglishInstalled_AndTheFallbackForOtherLanguages)

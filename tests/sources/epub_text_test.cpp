@@ -54,6 +54,8 @@ TEST(ReadEpub, SpineInOrder_BodiesOnly_ParagraphBreakBetweenDocuments)
         // The head's title ("One") is not read before the body's heading.
         EXPECT_EQ(r.book->text, "One\nFirst words here.\n\nTwo\nSecond part.\n\nThree\nThird "
                                 "and last.");
+        // Each heading and paragraph ends one.
+        EXPECT_EQ(r.book->paragraph_ends, (std::vector<qsizetype>{3, 21, 26, 39, 46, 62}));
         EXPECT_EQ(r.book->title, "A Made Book");
         EXPECT_EQ(r.book->author, "Ann Author");
     }

@@ -21,6 +21,33 @@ TEST(HtmlToText, PiecesInDocumentOrder_StrippedAndJoinedByLineFeeds)
         QStringLiteral("The title\nHead\nPara\none\n.\na  b"));
 }
 
+TEST(HtmlToText, BlockEnds_AreParagraphEnds_InlineElementsAreNot)
+{
+    const struct
+    {
+        const char *html;
+        const char16_t *text;
+        std::vector<qsizetype> ends;
+    } cases[] = {
+        {"<p>Para <i>one</i>.</p><p>Two</p>", u"Para\none\n.\nTwo", {10, 14}},
+        {"<title>T</title><h1>Head</h1>body", u"T\nHead\nbody", {1, 6}},
+        // Text before a block inside its parent ends where the block starts.
+        {"<div>intro<div>inner</div>tail</div>", u"intro\ninner\ntail", {5, 11, 16}},
+        {"<ul><li>a</li><li>b <b>c</b></li></ul>", u"a\nb\nc", {1, 5}},
+        // Nested blocks end once; blocks without text end nothing.
+        {"<div><p>x</p></div><p></p><div> </div>", u"x", {1}},
+        {"<span>a</span><span>b</span>", u"a\nb", {}},
+        // A line feed inside a piece is counted: the end is at the one between pieces.
+        {"<pre>a\nb</pre><p>c</p>", u"a\nb\nc", {3, 5}},
+    };
+    for (const auto &c : cases) {
+        const LoadResult r = html_to_text(c.html);
+        ASSERT_TRUE(r.ok()) << c.html;
+        EXPECT_EQ(*r.text, QString::fromUtf16(c.text)) << c.html;
+        EXPECT_EQ(r.paragraph_ends, c.ends) << c.html;
+    }
+}
+
 TEST(HtmlToText, ScriptStyleNoscript_DroppedWithAllTheyHold_TailsKept)
 {
     EXPECT_EQ(

@@ -256,6 +256,9 @@ TEST_F(JobsTest, Url_BodyBeyondTheBound_RefusedWithAMessage)
         r.set_content(bomb, "application/octet-stream");
         r.set_header("Content-Encoding", "gzip");
     });
+    // A busy machine may keep the reader from reading for longer than the server's usual five
+    // seconds; the server hanging up then would end the transfer before the bound does.
+    server.server().set_write_timeout(300, 0);
     server.start();
     const struct
     {
@@ -394,6 +397,7 @@ TEST_F(JobsTest, Parse_Epub_SameAsInProcess_WithTitleAndAuthor)
         }
         ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
         EXPECT_EQ(*parsed.text, expected->text);
+        EXPECT_EQ(parsed.paragraph_ends, expected->paragraph_ends);
         EXPECT_EQ(parsed.title, "Child Book");
         EXPECT_EQ(parsed.author, "Kid Writer");
     }
