@@ -13,6 +13,7 @@ struct Piece
 {
     QString token;
     QString space_after;
+    qsizetype start = 0; ///< where the token begins in the text before cleaning
 };
 
 /// The text cut into its tokens, each with the white space that follows it; white space before
@@ -33,7 +34,7 @@ std::vector<Piece> pieces_of(QStringView text, QString &leading)
         while (i < text.size() && is_token_space(text[i].unicode()))
             ++i;
         pieces.push_back({text.sliced(start, space - start).toString(),
-                          text.sliced(space, i - space).toString()});
+                          text.sliced(space, i - space).toString(), start});
     }
     return pieces;
 }
@@ -155,9 +156,12 @@ void join_lone_punctuation(std::vector<Piece> &pieces)
     out.reserve(pieces.size());
     QString opening; // held for the next word, with nothing before it to join
     QString opening_space;
+    qsizetype opening_start = 0;
     for (Piece &piece : pieces) {
         if (is_joining_punctuation(piece.token)) {
             if (is_opening_only(piece.token) || out.empty()) {
+                if (opening.isEmpty())
+                    opening_start = piece.start;
                 opening += piece.token;
                 opening_space = piece.space_after;
                 continue;
@@ -168,14 +172,17 @@ void join_lone_punctuation(std::vector<Piece> &pieces)
                 continue;
             }
         }
-        piece.token.prepend(opening);
-        opening.clear();
+        if (!opening.isEmpty()) {
+            piece.token.prepend(opening);
+            piece.start = opening_start;
+            opening.clear();
+        }
         out.push_back(std::move(piece));
     }
     // Opening marks at the very end have no word after them.
     if (!opening.isEmpty()) {
         if (out.empty()) {
-            out.push_back({opening, opening_space});
+            out.push_back({opening, opening_space, opening_start});
         } else {
             out.back().token += opening;
             out.back().space_after = opening_space;
@@ -186,7 +193,7 @@ void join_lone_punctuation(std::vector<Piece> &pieces)
 
 } // namespace
 
-QString clean_up_words(QStringView text, const WordCheck &is_word)
+QString clean_up_words(QStringView text, const WordCheck &is_word, std::vector<qsizetype> *places)
 {
     QString leading;
     std::vector<Piece> pieces = pieces_of(text, leading);
@@ -198,10 +205,15 @@ QString clean_up_words(QStringView text, const WordCheck &is_word)
 
     QString out = leading;
     out.reserve(text.size());
+    std::size_t place = 0;
     for (const Piece &piece : pieces) {
+        for (; places && place < places->size() && (*places)[place] <= piece.start; ++place)
+            (*places)[place] = out.size();
         out += piece.token;
         out += piece.space_after;
     }
+    for (; places && place < places->size(); ++place)
+        (*places)[place] = out.size();
     return out;
 }
 

@@ -91,7 +91,9 @@ LoadResult pdf_to_text(QByteArrayView pdf, bool clean = false);
 
 /// Text as "Clean Up Text" gives it from any loader: clean_up_words with the dictionary of
 /// the given language (English when empty or not installed).
-QString clean_up_text(QStringView text, const QString &language = {});
+/// Offsets given in places move with the text, as clean_up_words moves them.
+QString clean_up_text(QStringView text, const QString &language = {},
+                      std::vector<qsizetype> *places = nullptr);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned
