@@ -68,6 +68,13 @@ TEST_F(CleanPdf, Handbook_FurnitureDroppedBrokenWordsJoined)
         const LoadResult r = test::run_to_end(job);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         EXPECT_EQ(*r.text, QString::fromUtf8(HANDBOOK_CLEAN)) << workers << " workers";
+        // Each page starts at its first word; the fifth page's first word ends the word broken
+        // across the page break, so that page starts at the word after it.
+        std::vector<qsizetype> starts;
+        for (const char *first :
+             {"Preface", "It is", "Chapter 1", "Its tools", "across the", "Chapter 2"})
+            starts.push_back(r.text->indexOf(QString::fromLatin1(first)));
+        EXPECT_EQ(r.page_starts, starts) << workers << " workers";
     }
 }
 
