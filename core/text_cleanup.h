@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <vector>
 
 namespace zelvo {
 
@@ -25,7 +26,11 @@ using WordCheck = std::function<bool(const QString &word)>;
 /// A token of opening punctuation only ("(", "«", "¿") joins the token after it; any other token
 /// of joining punctuation only joins the token before it (or, first in the text, the one after
 /// it). White space elsewhere is kept as it is.
-QString clean_up_words(QStringView text, const WordCheck &is_word);
+///
+/// Offsets into text given in places (ascending) are moved to where the same place is in the
+/// cleaned text: to the start of the first token that begins at or after it there.
+QString clean_up_words(QStringView text, const WordCheck &is_word,
+                       std::vector<qsizetype> *places = nullptr);
 
 /// Whether a token is made only of punctuation that clean_up_words joins to a word: any but
 /// dashes and the marks that stand between words ("&", "/", "*", "@", "\\", daggers).

@@ -112,12 +112,12 @@ WordCheck word_check_for(const QString &language)
     return [dictionary](const QString &word) { return dictionary->has(word); };
 }
 
-QString clean_up_text(QStringView text, const QString &language)
+QString clean_up_text(QStringView text, const QString &language, std::vector<qsizetype> *places)
 {
-    return clean_up_words(text, word_check_for(language));
+    return clean_up_words(text, word_check_for(language), places);
 }
 
-QString clean_up_text(QStringView text, std::vector<qsizetype> &ends, const QString &language)
+QString clean_up_blocks(QStringView text, std::vector<qsizetype> &ends, const QString &language)
 {
     const WordCheck is_word = word_check_for(language);
     QString cleaned;

@@ -1,7 +1,7 @@
 // A web page's article: the part of the page a person came to read, without the menus,
 // sidebars, comments and footers around it. Each block of running text scores for the elements
-// that hold it; the best-scoring element, with its siblings that score nearly as well, is the
-// article.
+// that hold it; the best-scoring element, with its siblings that score nearly as well or are
+// blocks of its kind, and the heading or title page before them, is the article.
 #include "sources/html_encoding.h"
 #include "sources/loaders.h"
 
@@ -168,6 +168,8 @@ public:
         }
         if (!best || best_score < ARTICLE_SCORE_THRESHOLD)
             return std::nullopt;
+        best = widened(best, best_score);
+        best_score = m_stats[best].score;
 
         std::string out;
         append_title(root, out);
@@ -176,10 +178,25 @@ public:
             append_block(best, out);
         } else {
             const double bar = std::max(10.0, best_score * 0.2);
+            std::vector<const xmlNode *> blocks;
             for (const xmlNode *sibling = parent->children; sibling; sibling = sibling->next) {
-                if (sibling == best || joins_article(sibling, bar))
-                    append_block(sibling, out);
+                if (sibling == best || joins_article(sibling, best, bar))
+                    blocks.push_back(sibling);
             }
+            // The wrapper's title page or heading, just before the first block, opens the
+            // article too: a book's title and front matter stand before its chapters.
+            std::vector<const xmlNode *> front;
+            for (const xmlNode *sibling = blocks.front()->prev; sibling; sibling = sibling->prev) {
+                if (sibling->type != XML_ELEMENT_NODE || dropped(sibling) ||
+                    is_link_list(sibling) || m_stats[sibling].length == 0)
+                    continue;
+                if (!is_front_matter(sibling))
+                    break;
+                front.push_back(sibling);
+            }
+            blocks.insert(blocks.begin(), front.rbegin(), front.rend());
+            for (const xmlNode *block : blocks)
+                append_block(block, out);
         }
         QStringDecoder decode(QStringDecoder::Utf8);
         return QString(decode(QByteArrayView(out)));
@@ -321,7 +338,10 @@ private:
         return stats.score * (1.0 - link_density(stats));
     }
 
-    bool joins_article(const xmlNode *sibling, double bar)
+    /// Whether a sibling of the best block belongs to the article: it scores nearly as well,
+    /// or it is a block of the same kind (a book's other chapters, however short), or a
+    /// paragraph of running text.
+    bool joins_article(const xmlNode *sibling, const xmlNode *best, double bar)
     {
         if (sibling->type != XML_ELEMENT_NODE || dropped(sibling))
             return false;
@@ -329,10 +349,62 @@ private:
         if (found == m_stats.end())
             return false;
         const Stats &stats = found->second;
-        if (stats.scored && stats.score >= bar)
+        const double bonus = same_kind(sibling, best) ? bar : 0.0;
+        if ((stats.scored ? stats.score : 0.0) + bonus >= bar)
             return true;
         if (is_named(sibling, {"p"}) && stats.length > 80 && link_density(stats) < 0.25)
             return true;
+        return false;
+    }
+
+    /// The best block, or an element around it that scores better: one section of a chapter
+    /// or one chapter of a book can outscore the whole that holds it, which is the article
+    /// when its score keeps up on the way.
+    const xmlNode *widened(const xmlNode *best, double best_score)
+    {
+        const double lowest = best_score / 3;
+        double last = best_score;
+        for (const xmlNode *up = best->parent;
+             up && up->type == XML_ELEMENT_NODE && !is_named(up, {"body", "html"});
+             up = up->parent) {
+            const auto found = m_stats.find(up);
+            if (found == m_stats.end() || !found->second.scored)
+                continue;
+            const double score = found->second.score;
+            if (score < lowest)
+                break;
+            if (score > last)
+                return up;
+            last = score;
+        }
+        return best;
+    }
+
+    /// The same element with the same classes, as a page's generator writes each of a run of
+    /// like blocks.
+    static bool same_kind(const xmlNode *a, const xmlNode *b)
+    {
+        if (std::strcmp(reinterpret_cast<const char *>(a->name),
+                        reinterpret_cast<const char *>(b->name)) != 0)
+            return false;
+        const QString classes = attribute(a, "class");
+        return !classes.isEmpty() && classes == attribute(b, "class");
+    }
+
+    /// A heading, or a block that holds one, with text that is not mostly links.
+    bool is_front_matter(const xmlNode *node)
+    {
+        const Stats &stats = m_stats[node];
+        return link_density(stats) < 0.25 && holds_heading(node);
+    }
+
+    bool holds_heading(const xmlNode *node) const
+    {
+        if (is_named(node, {"h1", "h2", "h3", "h4", "h5", "h6"}))
+            return true;
+        for (const xmlNode *child = node->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE && !dropped(child) && holds_heading(child))
+                return true;
         return false;
     }
 
@@ -497,7 +569,7 @@ LoadResult html_to_clean_text(QByteArrayView html)
     }
     LoadResult whole = html_to_text(html);
     if (whole.ok())
-        whole.text = clean_up_text(*whole.text, whole.paragraph_ends, language);
+        whole.text = clean_up_blocks(*whole.text, whole.paragraph_ends, language);
     return whole;
 }
 

@@ -94,11 +94,13 @@ LoadResult pdf_to_text(QByteArrayView pdf, bool clean = false);
 
 /// Text as "Clean Up Text" gives it from any loader: clean_up_words with the dictionary of
 /// the given language (English when empty or not installed).
-QString clean_up_text(QStringView text, const QString &language = {});
-/// The same for a text with marks in it (offsets, in order): each stretch between two marks is
+/// Offsets given in places move with the text, as clean_up_words moves them.
+QString clean_up_text(QStringView text, const QString &language = {},
+                      std::vector<qsizetype> *places = nullptr);
+/// The same for a text with block ends in it (offsets, in order): each stretch between two marks is
 /// cleaned on its own, so that nothing is joined across a mark, and the marks are moved to
 /// where their places are in the cleaned text.
-QString clean_up_text(QStringView text, std::vector<qsizetype> &ends, const QString &language);
+QString clean_up_blocks(QStringView text, std::vector<qsizetype> &ends, const QString &language);
 
 /// Bytes decoded as UTF-8 with a byte-order mark at the very start dropped, every maximal
 /// subpart of an ill-formed sequence replaced by one U+FFFD, and CR LF and a lone CR turned

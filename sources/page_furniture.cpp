@@ -119,7 +119,8 @@ struct Occurrence
 
 } // namespace
 
-QString join_without_furniture(const std::vector<PageLines> &pages)
+QString join_without_furniture(const std::vector<PageLines> &pages,
+                               std::vector<qsizetype> *page_starts)
 {
     std::vector<QStringList> lines;
     lines.reserve(pages.size());
@@ -182,6 +183,8 @@ QString join_without_furniture(const std::vector<PageLines> &pages)
                                 (text.back() == u'-' || text.back() == QChar(0x00AD));
             text += broken ? QStringLiteral("\n") : QStringLiteral("\n\n");
         }
+        if (page_starts)
+            page_starts->push_back(text.size());
         text += kept.join(u'\n');
     }
     return text;

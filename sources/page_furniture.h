@@ -24,6 +24,8 @@ struct PageLines
 /// pages), or when, with its numbers (arabic, or roman as in front matter) taken as blanks, it
 /// stands at an edge of another page too and one of its numbers advances with the pages. So a
 /// line that appears once is never dropped, nor a chapter heading that opens a page.
-QString join_without_furniture(const std::vector<PageLines> &pages);
+/// With page_starts, each page's start in the text is added to it.
+QString join_without_furniture(const std::vector<PageLines> &pages,
+                               std::vector<qsizetype> *page_starts = nullptr);
 
 } // namespace zelvo

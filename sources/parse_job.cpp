@@ -172,7 +172,7 @@ void clean_up_book(EpubBook &book)
         for (; next_end != book.paragraph_ends.end() && *next_end <= stretch_start + stretch.size();
              ++next_end)
             ends.push_back(std::max<qsizetype>(0, *next_end - stretch_start));
-        const QString text = clean_up_text(stretch, ends, {});
+        const QString text = clean_up_blocks(stretch, ends, {});
         if (!cleaned.isEmpty() && !text.isEmpty() && !cleaned.back().isSpace())
             cleaned += QStringLiteral("\n\n");
         for (const qsizetype end : ends)
@@ -684,10 +684,14 @@ void ParseJob::take_exit(Worker &worker)
             pages.push_back(std::move(page->second));
         }
         m_page_lines.clear();
-        QString text = clean_up_text(join_without_furniture(pages));
+        std::vector<qsizetype> page_starts;
+        page_starts.reserve(pages.size());
+        QString text = clean_up_text(join_without_furniture(pages, &page_starts), {}, &page_starts);
         if (text.size() > MAX_INPUT_BYTES)
             return fail(pdf_text_too_long_message());
-        return finish(LoadResult::success(std::move(text)));
+        LoadResult result = LoadResult::success(std::move(text));
+        result.page_starts = std::move(page_starts);
+        return finish(std::move(result));
     }
     QString text;
     text.reserve(m_text_units);

@@ -86,19 +86,23 @@ std::vector<Line> lines_of(const poppler::page &page)
     for (const poppler::text_box &box : page.text_list()) {
         const poppler::rectf r = box.bbox();
         const poppler::ustring word = box.text();
-        const QString text(reinterpret_cast<const QChar *>(word.data()), qsizetype(word.size()));
+        const QStringView text(reinterpret_cast<const char16_t *>(word.data()),
+                               qsizetype(word.size()));
         const double middle = r.y() + r.height() / 2;
         const bool same_line = !lines.empty() && middle >= lines.back().top &&
                                middle <= lines.back().bottom && r.x() >= last_right - 1;
         if (same_line) {
             Line &line = lines.back();
-            if (space_after)
+            // Words apart on the line are apart in the text, even where poppler does not see
+            // a space between them, as between a section number and its title in a contents
+            // list.
+            if (space_after || r.x() > last_right + 0.1 * r.height())
                 line.text += u' ';
             line.text += text;
             line.top = std::min(line.top, r.y());
             line.bottom = std::max(line.bottom, r.y() + r.height());
         } else {
-            lines.push_back({text, r.y(), r.y() + r.height()});
+            lines.push_back({text.toString(), r.y(), r.y() + r.height()});
         }
         last_right = r.x() + r.width();
         space_after = box.has_space_after();

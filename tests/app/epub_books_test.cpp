@@ -288,5 +288,43 @@ TEST_F(EpubBooksTest, ParagraphPause_AtEveryBlockEndOfABookOrAPage_AlsoWhenPrepa
     expect_delays("page prepared again");
 }
 
+TEST_F(EpubBooksTest, GoTo_PageOfACleanedPdf_LandsOnItsFirstWord)
+{
+    RSVPApp &w = open_hooked_window();
+    child<QAction>("clean_up_action")->trigger();
+    // Running heads and numbered feet, which the cleaning drops, and marks it joins to words:
+    // every page starts earlier in the cleaned text than in the text as the PDF gives it.
+    std::vector<test_pdf::Page> pages = {{{"Alpha one two ."}},
+                                         {{"Bravo three ( four ) ."}},
+                                         {{"Charlie five six ."}},
+                                         {{"Delta seven ."}}};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i].head = {"The Book"};
+        pages[i].foot = {"- " + std::to_string(i + 1) + " -"};
+    }
+    RSVPAppPeer::open_arguments(
+        w, {write_file(QStringLiteral("book.pdf"),
+                       QByteArray::fromStdString(test_pdf::make_test_pdf(pages)))});
+    finish_load();
+    ASSERT_EQ(RSVPAppPeer::words(w).size(), 11);
+    const struct
+    {
+        const char *answer;
+        qsizetype index;
+    } cases[] = {{"p. 3", 6}, {"p. 1", 0}, {"p. 4", 9}, {"p. 2", 3}};
+    for (const auto &c : cases) {
+        hooked.shown.clear();
+        hooked.prompt_answers.push_back(QString::fromUtf8(c.answer));
+        child<QAction>("go_to_action")->trigger();
+        EXPECT_EQ(hooked.shown.size(), 1u) << c.answer << ": no error box";
+        EXPECT_EQ(RSVPAppPeer::index(w), c.index) << c.answer;
+    }
+    hooked.shown.clear();
+    hooked.prompt_answers.push_back(QStringLiteral("p. 5"));
+    child<QAction>("go_to_action")->trigger();
+    ASSERT_EQ(hooked.shown.size(), 2u);
+    EXPECT_EQ(hooked.shown[1].text, "There is no page 5: the PDF has pages 1 to 4.");
+}
+
 } // namespace
 } // namespace zelvo

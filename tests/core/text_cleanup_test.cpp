@@ -86,5 +86,32 @@ TEST(CleanUpWords, PunctuationStaysOnItsWord)
             << c.name;
 }
 
+TEST(CleanUpWords, PlacesMoveWithTheirWords)
+{
+    // Each place is the start of a word in the text before cleaning, as a page's start is.
+    const struct
+    {
+        const char *name;
+        const char *text;
+        std::vector<qsizetype> places;
+        std::vector<qsizetype> moved;
+    } cases[] = {
+        {"text before the places shrinks",
+         "a devel-\noped\n\nb ( c )\n\nd",
+         {0, 15, 24},
+         {0, 13, 20}},
+        {"word joined across the place: the next word", "bro-\nken here", {5}, {7}},
+        {"lone mark at the place joins the word before", "end\n\n. next", {5}, {5}},
+        {"opening mark at the place leads its word", "end\n\n( next )", {5}, {5}},
+        {"place after the last word: the end", "one two\n\n", {9}, {9}},
+        {"leading white space", "  one", {0}, {2}},
+    };
+    for (const auto &c : cases) {
+        std::vector<qsizetype> places = c.places;
+        const QString cleaned = clean_up_words(QString::fromUtf8(c.text), dictionary(), &places);
+        EXPECT_EQ(places, c.moved) << c.name << ": " << cleaned.toStdString();
+    }
+}
+
 } // namespace
 } // namespace zelvo

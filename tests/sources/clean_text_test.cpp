@@ -69,6 +69,13 @@ TEST_F(CleanPdf, Handbook_FurnitureDroppedBrokenWordsJoined)
         const LoadResult r = test::run_to_end(job);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         EXPECT_EQ(*r.text, QString::fromUtf8(HANDBOOK_CLEAN)) << workers << " workers";
+        // Each page starts at its first word; the fifth page's first word ends the word broken
+        // across the page break, so that page starts at the word after it.
+        std::vector<qsizetype> starts;
+        for (const char *first :
+             {"Preface", "It is", "Chapter 1", "Its tools", "across the", "Chapter 2"})
+            starts.push_back(r.text->indexOf(QString::fromLatin1(first)));
+        EXPECT_EQ(r.page_starts, starts) << workers << " workers";
     }
 }
 
@@ -202,6 +209,75 @@ const char DOCS_ARTICLE[] =
     "its last value.\nUse\n"
     "Run tool in a folder. It looks for .toolrc first, then for the file named above.";
 
+// A manual made as one page: a title page, a table of contents and chapters side by side in a
+// wrapper, the first chapter short.
+const char BOOK_PAGE[] = R"(<html><head><title>Tool Manual</title></head><body>
+<div class="book">
+<div class="titlepage"><div><h1 class="title">Tool Manual</h1></div>
+<div><h3 class="author">Ann Smith</h3></div>
+<div class="legalnotice"><p>Copyright 2026 Ann Smith. You may copy this manual, in whole or in
+part, as long as this notice stays with it.</p></div></div>
+<div class="toc"><p>Table of Contents</p><dl><dt><a href="#c1">1. Introduction</a></dt>
+<dt><a href="#c2">2. Use</a></dt><dt><a href="#c3">3. Keys</a></dt></dl></div>
+<div class="chapter"><div class="titlepage"><h2>1. Introduction</h2></div>
+<p>The tool reads files and says what is in them.</p></div>
+<div class="chapter"><div class="titlepage"><h2>2. Use</h2></div>
+<div class="toc"><dl><dt><a href="#s21">2.1. Files</a></dt></dl></div>
+<div class="sect1"><h3>2.1. Files</h3><p>Give the tool a file, or many, and it reads them in turn,
+one after the other, and says for each what it found, how long it took, and why it stopped.</p>
+<p>A file that cannot be read is named, with the reason, and the tool goes on to the next one,
+so that one bad file never stops a long run.</p>
+<p>When all is read, the tool says how many files it read, how many it skipped, and how long
+the whole run took, in seconds, from the first file to the last.</p></div></div>
+<div class="chapter"><div class="titlepage"><h2>3. Keys</h2></div>
+<p>Keys such as color, width and depth take numbers or names, and a key given twice keeps its
+last value, whatever came before it.</p>
+<p>Unknown keys are named once, at the start, and then left alone, as the tool cannot guess
+what they were meant to be.</p></div>
+</div></body></html>)";
+
+const char BOOK_ARTICLE[] =
+    "Tool Manual\nTool Manual\nAnn Smith\nCopyright 2026 Ann Smith. You may copy this manual, "
+    "in whole or in part, as long as this notice stays with it.\n1. Introduction\n"
+    "The tool reads files and says what is in them.\n2. Use\n2.1. Files\n"
+    "Give the tool a file, or many, and it reads them in turn, one after the other, and says "
+    "for each what it found, how long it took, and why it stopped.\n"
+    "A file that cannot be read is named, with the reason, and the tool goes on to the next "
+    "one, so that one bad file never stops a long run.\n"
+    "When all is read, the tool says how many files it read, how many it skipped, and how long "
+    "the whole run took, in seconds, from the first file to the last.\n3. Keys\n"
+    "Keys such as color, width and depth take numbers or names, and a key given twice keeps "
+    "its last value, whatever came before it.\n"
+    "Unknown keys are named once, at the start, and then left alone, as the tool cannot guess "
+    "what they were meant to be.";
+
+// The same made without a wrapper: the chapters stand in the body, each of one piece, after the
+// manual's heading; the short ones before and after the long one belong to the article too.
+const char CHAPTERS_PAGE[] = R"(<html><head><title>Tool Manual</title></head><body>
+<h1>Tool Manual</h1>
+<div class="toc"><dl><dt><a href="#c1">1. Introduction</a></dt><dt><a href="#c2">2. Use</a></dt>
+</dl></div>
+<div class="chapter"><h2>1. Introduction</h2>
+<p>The tool reads files and says what is in them.</p></div>
+<div class="chapter"><h2>2. Use</h2><p>Give the tool a file, or many, and it reads them in turn,
+one after the other, and says for each what it found, how long it took, and why it stopped.</p>
+<p>A file that cannot be read is named, with the reason, and the tool goes on to the next one,
+so that one bad file never stops a long run.</p>
+<p>When all is read, the tool says how many files it read, how many it skipped, and how long
+the whole run took, in seconds, from the first file to the last.</p></div>
+<div class="chapter"><h2>3. Keys</h2><p>Keys take numbers or names.</p></div>
+</body></html>)";
+
+const char CHAPTERS_ARTICLE[] =
+    "Tool Manual\nTool Manual\n1. Introduction\nThe tool reads files and says what is in them."
+    "\n2. Use\nGive the tool a file, or many, and it reads them in turn, one after the other, "
+    "and says for each what it found, how long it took, and why it stopped.\n"
+    "A file that cannot be read is named, with the reason, and the tool goes on to the next "
+    "one, so that one bad file never stops a long run.\n"
+    "When all is read, the tool says how many files it read, how many it skipped, and how long "
+    "the whole run took, in seconds, from the first file to the last.\n3. Keys\nKeys take "
+    "numbers or names.";
+
 const char LINKS_PAGE[] = R"(<html><head><title>Links</title></head><body><h1>Links</h1>
 <ul><li><a href="/a">The first page</a></li><li><a href="/b">The second page</a></li>
 <li><a href="/c">The third page</a></li></ul></body></html>)";
@@ -237,6 +313,9 @@ TEST(CleanPage, PagesShapedLikeRealOnes_GiveTheirArticle)
     } cases[] = {
         {"news article", NEWS_PAGE, QString::fromUtf8(NEWS_ARTICLE)},
         {"documentation page", DOCS_PAGE, QString::fromUtf8(DOCS_ARTICLE)},
+        // Every chapter and the title page, not only the longest chapter.
+        {"book in one page", BOOK_PAGE, QString::fromUtf8(BOOK_ARTICLE)},
+        {"chapters in the body", CHAPTERS_PAGE, QString::fromUtf8(CHAPTERS_ARTICLE)},
         // No clear article: the whole page, as without the option.
         {"list of links", LINKS_PAGE, *html_to_text(QByteArrayView(LINKS_PAGE)).text},
         {"French page", FRENCH_PAGE, QString::fromUtf8(FRENCH_ARTICLE)},
