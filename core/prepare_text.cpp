@@ -5,7 +5,8 @@ namespace zelvo {
 PreparedText prepare_text(const QString &text)
 {
     PreparedText prepared;
-    PaceCounter counter;
+    // Most texts take five units or more a word, blank included.
+    PaceCounter counter(text.size() / 5);
     prepared.words = tokenize_and_fingerprint(
         text, prepared.doc_fp,
         [&counter](QStringView token, bool ends_paragraph) { counter.add(token, ends_paragraph); });

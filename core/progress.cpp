@@ -70,7 +70,7 @@ std::array<double, PACE_CLASS_COUNT> class_multipliers(const PaceSettings &setti
 
 PaceCounts count_pace_classes(const WordList &words)
 {
-    PaceCounter counter;
+    PaceCounter counter(words.size());
     for (qsizetype i = 0; i < words.size(); ++i)
         counter.add(words[i], words.ends_paragraph(i));
     return counter.finish();
@@ -121,6 +121,12 @@ bool plain_ascii(QStringView word) noexcept
 }
 
 } // namespace
+
+PaceCounter::PaceCounter(qsizetype expected_words)
+{
+    m_counts.classes.reserve(std::size_t(expected_words));
+    m_counts.long_word.reserve(std::size_t(expected_words));
+}
 
 PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
 {

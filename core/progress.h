@@ -88,6 +88,8 @@ PaceCounts count_pace_classes(const WordList &words);
 class PaceCounter
 {
 public:
+    /// expected_words: room made at once, so that a book's lists are not copied as they grow.
+    explicit PaceCounter(qsizetype expected_words = 0);
     void add(QStringView word, bool ends_paragraph);
     /// The counts of the words added; the counter is spent.
     PaceCounts finish();
