@@ -236,6 +236,10 @@ void RSVPApp::_load_finished(const LoadResult &result)
 {
     if (!_session || _session->handing_over())
         return;
+    if (!result.ok()) {
+        _take_load(std::nullopt, result.error);
+        return;
+    }
     // The text is made ready on a worker while the load can still be cancelled; a cancel, or a
     // newer load, drops what it makes.
     struct Taken
