@@ -3,6 +3,7 @@
 #include "app/load_session.h"
 
 #include "app/rsvp_app.h"
+#include "core/latest_work.h"
 #include "ui/dialogs.h"
 
 #include <QAction>
@@ -190,6 +191,9 @@ void RSVPApp::_start_load(const QString &start_status, const QString &box_title,
                           const QString &failure_status, const char *out_of_memory, SourceKind kind,
                           const QString &where, std::unique_ptr<LoadJob> job)
 {
+    // The text of a Prepare still at work is not the one the user now asked for.
+    _preparing->discard();
+    _play_when_prepared = false;
     _show_status_now(start_status);
     _session = new LoadSession(
         *this, cancel_load_button,
@@ -208,6 +212,7 @@ void RSVPApp::_end_load()
 {
     if (!_session)
         return;
+    _preparing->discard(); // a text still being made ready for this load
     // The session may be the sender of the signal being handled: it goes once that is over.
     _session->close();
     _session->deleteLater();
@@ -231,9 +236,31 @@ void RSVPApp::_load_finished(const LoadResult &result)
 {
     if (!_session || _session->handing_over())
         return;
+    if (!result.ok()) {
+        _take_load(std::nullopt, result.error);
+        return;
+    }
+    // The text is made ready on a worker while the load can still be cancelled; a cancel, or a
+    // newer load, drops what it makes.
+    struct Taken
+    {
+        std::optional<LoadedText> loaded;
+        QString error;
+    };
+    _preparing->start(
+        [result, out_of_memory = _session->source().out_of_memory] {
+            Taken taken;
+            taken.loaded = _take_loaded_text(result, out_of_memory, taken.error);
+            return taken;
+        },
+        [this](Taken taken) { _take_load(std::move(taken.loaded), taken.error); });
+}
+
+void RSVPApp::_take_load(std::optional<LoadedText> loaded, const QString &error)
+{
+    if (!_session || _session->handing_over())
+        return;
     const LoadSession::Source source = _session->source();
-    QString error;
-    std::optional<LoadedText> loaded = _take_loaded_text(result, source.out_of_memory, error);
     if (!loaded) {
         _end_load();
         // While the box is open the status reads as when the load began.
@@ -257,8 +284,8 @@ void RSVPApp::_load_finished(const LoadResult &result)
         _loading = true;
         _chapters = std::move(taken->chapters);
         _page_first_words = std::move(taken->page_first_words);
-        _marks_doc_fp = taken->doc_fp;
-        _prepare_document(std::move(taken->doc_fp), std::move(taken->words));
+        _marks_doc_fp = taken->prepared.doc_fp;
+        _prepare_document(std::move(taken->prepared));
         const QString name = taken->book_name;
         setWindowTitle(name.isEmpty() ? QStringLiteral("Zelvo-Reader")
                                       : name + QStringLiteral(" — Zelvo-Reader"));

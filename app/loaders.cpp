@@ -93,16 +93,15 @@ RSVPApp::_take_loaded_text(const LoadResult &result, const char *out_of_memory, 
         }
         LoadedText loaded;
         loaded.text = *result.text;
-        loaded.doc_fp = _doc_text_fingerprint(loaded.text);
-        loaded.words = tokenize(loaded.text);
-        add_paragraph_ends(loaded.words, result.paragraph_ends);
+        loaded.prepared = prepare_text(loaded.text, result.paragraph_ends);
         loaded.paragraph_ends = result.paragraph_ends;
+        const WordList &words = loaded.prepared.words;
         loaded.view = paste_area_view(loaded.text);
         loaded.book_name = book_name(result.title, result.author);
-        loaded.chapters = chapters_of(result.chapters, loaded.words);
+        loaded.chapters = chapters_of(result.chapters, words);
         loaded.page_first_words.reserve(result.page_starts.size());
         for (const qsizetype start : result.page_starts)
-            loaded.page_first_words.push_back(first_word_from(loaded.words, start));
+            loaded.page_first_words.push_back(first_word_from(words, start));
         return loaded;
     } catch (const std::bad_alloc &) {
         error = QString::fromLatin1(out_of_memory);

@@ -2,6 +2,8 @@
 // holds the word list, the position and the tick; the window shows what the session says.
 #include "app/rsvp_app.h"
 
+#include "core/latest_work.h"
+#include "core/prepare_text.h"
 #include "core/reading_session.h"
 #include "ui/dialogs.h"
 #include "ui/real_slider.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelvo {
 
@@ -84,23 +87,36 @@ void RSVPApp::_prepare()
     // The loaded text itself while the user has not edited it: the area cannot hold some of
     // its characters (a carriage return, U+2029, U+FDD0, U+FDD1 become paragraph breaks) and
     // shows only the start of a giant text.
-    if (_loaded_text)
-        _reading->_prepare(*_loaded_text, _loaded_paragraph_ends);
-    else
-        _reading->_prepare(paste_area_text(*text_in));
-    _resume_doc_position();
-    _update_furthest_action();
+    QString text = _loaded_text ? *_loaded_text : paste_area_text(*text_in);
+    std::vector<qsizetype> ends = _loaded_text ? _loaded_paragraph_ends : std::vector<qsizetype>();
+    _play_when_prepared = false;
+    if (text.size() <= _prepare_in_place_limit) {
+        _preparing->discard();
+        _prepare_document(prepare_text(text, ends));
+        return;
+    }
+    // Playback stops at once; the text on screen stays until the new one is ready.
+    _pause();
+    _preparing->start(
+        [text = std::move(text), ends = std::move(ends)] { return prepare_text(text, ends); },
+        [this](PreparedText prepared) { _prepare_document(std::move(prepared)); });
 }
 
-void RSVPApp::_prepare_document(QString doc_fp, WordList words)
+void RSVPApp::_prepare_document(PreparedText prepared)
 {
-    _reading->_prepare_document(std::move(doc_fp), std::move(words));
+    _reading->_prepare_document(std::move(prepared));
     _resume_doc_position();
     _update_furthest_action();
+    if (std::exchange(_play_when_prepared, false))
+        _play();
 }
 
 void RSVPApp::_play()
 {
+    if (_preparing->busy()) {
+        _play_when_prepared = true; // the text the user asked for, not the one on screen
+        return;
+    }
     if (!_reading->_play())
         _dialogs->information(this, QStringLiteral("Play"),
                               QStringLiteral("Prepare text first (Prepare)."));
@@ -108,12 +124,13 @@ void RSVPApp::_play()
 
 void RSVPApp::_pause()
 {
+    _play_when_prepared = false;
     _reading->_pause();
 }
 
 void RSVPApp::_toggle_play()
 {
-    if (_reading->playing())
+    if (_reading->playing() || _play_when_prepared)
         _pause();
     else
         _play();

@@ -1,6 +1,7 @@
 // Start-up of the main window, the status line and the opening and closing of the source panel.
 #include "app/rsvp_app.h"
 
+#include "core/latest_work.h"
 #include "core/reading_session.h"
 #include "persistence/prefs_store.h"
 #include "ui/centring_frame.h"
@@ -63,6 +64,7 @@ RSVPApp::RSVPApp(Dialogs *dialogs) : QMainWindow(nullptr), _dialogs(dialogs)
     _saved_geometry = saved_geometry(*prefs);
 
     _reading = new ReadingSession(this);
+    _preparing = new LatestWork(this);
     _geom_save_after.reset();
     _last_stable_geometry.reset();
 

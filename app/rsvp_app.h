@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prepare_text.h"
 #include "core/progress.h"
 #include "core/reading_options.h"
 #include "core/text_marks.h"
@@ -53,6 +54,7 @@ class BookmarkList;
 class BookmarksBox;
 class CentringFrame;
 class ContextView;
+class LatestWork;
 class LoadJob;
 class LoadSession;
 class DisclosureLabel;
@@ -63,6 +65,10 @@ class SourcePanel;
 class WordDisplay;
 class ReadingSession;
 class RSVPAppPeer;
+
+/// Texts up to this many UTF-16 units are prepared on the window's thread, in about a
+/// millisecond; longer ones on a worker.
+inline constexpr qsizetype PREPARE_IN_PLACE_UNITS = qsizetype(1) << 17;
 
 /// DEFAULT_GEOMETRY as a size.
 inline constexpr int DEFAULT_WIDTH = 900;
@@ -134,10 +140,12 @@ public:
     void _collapse_source_for_reading();
 
     // --- reader state and playback ---
+    /// Makes the paste area's text (or the loaded text) ready: at once when it is short, else
+    /// on a worker while the event loop turns; a newer Prepare or load drops its result.
     void _prepare();
-    /// Prepare's second half, for a text whose fingerprint and words are made: pauses, takes
-    /// them as the new document, loads its bookmarks and shows its first word.
-    void _prepare_document(QString doc_fp, WordList words);
+    /// Prepare's second half, for a text made ready: pauses, takes it as the new document,
+    /// loads its bookmarks and shows its first word; then plays if Play waited for it.
+    void _prepare_document(PreparedText prepared);
     void _play();
     void _pause();
     void _toggle_play();
@@ -451,6 +459,12 @@ private:
     //     of the position slider are not taken for the user's seeks ---
     ReadingSession *_reading = nullptr;
     bool _progress_suppress = false;
+    /// The text being made ready on a worker, for a Prepare or a load: only the newest counts.
+    LatestWork *_preparing = nullptr;
+    /// Texts up to this many UTF-16 units are prepared at once: a worker would cost more.
+    qsizetype _prepare_in_place_limit = PREPARE_IN_PLACE_UNITS;
+    /// Play was pressed while the text was being made ready: it plays once it is.
+    bool _play_when_prepared = false;
     /// The current document's bookmarks, in bookmark order.
     std::vector<Bookmark> _bookmarks;
     /// Counts the documents whose bookmarks were asked for: a long list read on a worker
@@ -544,8 +558,7 @@ private:
     struct LoadedText
     {
         QString text;
-        QString doc_fp;
-        WordList words;
+        PreparedText prepared;
         QString view; ///< what the paste area shows
         /// What a book calls itself, "Title — Author"; empty for other sources.
         QString book_name;
@@ -556,9 +569,12 @@ private:
         std::vector<qsizetype> paragraph_ends;
     };
     /// The fingerprint, word list and paste area view of a load's text; no value, with error
-    /// set, when the load failed or running out of memory on the way. Nothing changes.
-    std::optional<LoadedText> _take_loaded_text(const LoadResult &result, const char *out_of_memory,
-                                                QString &error);
+    /// set, when the load failed or running out of memory on the way. Touches nothing of the
+    /// window: it runs on a worker.
+    static std::optional<LoadedText> _take_loaded_text(const LoadResult &result,
+                                                       const char *out_of_memory, QString &error);
+    /// A load's text made ready, or its error, into the window.
+    void _take_load(std::optional<LoadedText> loaded, const QString &error);
     /// Set while the program itself writes the paste area, whose edits drop _loaded_text.
     bool _writing_paste_text = false;
     /// The row selected in the bookmark list, if any.

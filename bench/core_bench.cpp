@@ -1,9 +1,11 @@
-// Prepare of a whole book: tokenize + fingerprint of a 10 MB text, against Python 3 doing the
-// same work and against SHA-256 alone, plus the word list's memory and the per-word delay; the
-// search for words of scripts written without spaces against the split at blanks alone, and
-// Prepare of 10 MB of Chinese, where ICU cuts every clause into its words.
+// Prepare of a whole book: fingerprint, word list and pace classes of a 10 MB text in one walk
+// (prepare_text), against the separate passes, Python 3 splitting and hashing, and SHA-256 alone,
+// plus the word list's memory and the per-word delay; the search for words of scripts written
+// without spaces against the split at blanks alone, and Prepare of 10 MB of Chinese, where ICU cuts
+// every clause into its words.
 #include "bench_timing.h"
 #include "core/pacing.h"
+#include "core/prepare_text.h"
 #include "core/reading_pace.h"
 #include "core/reading_session.h"
 #include "core/sentences.h"
@@ -180,9 +182,14 @@ int main()
 
     qsizetype tokens = 0;
     const double prepare = bench::median_ms(RUNS, [&] {
+        const PreparedText prepared = prepare_text(book);
+        tokens = prepared.words.size() + prepared.doc_fp.size() * 0;
+    });
+    const double separate_passes = bench::median_ms(RUNS, [&] {
         const QString fp = _doc_text_fingerprint(book);
         const WordList words = tokenize(book);
-        tokens = words.size() + fp.size() * 0;
+        const PaceCounts counts = count_pace_classes(words);
+        tokens = words.size() + fp.size() * 0 + qsizetype(counts.classes.size()) * 0;
     });
 
     const double fingerprint = bench::median_ms(RUNS, [&] { (void)_doc_text_fingerprint(book); });
@@ -206,8 +213,9 @@ int main()
 
     // The search for unspaced scripts against the split at blanks alone, taken in turns so
     // that both see the same machine.
-    std::vector<double> with_search, plain;
+    std::vector<double> with_search, plain, one_walk;
     for (int i = 0; i < RUNS; ++i) {
+        one_walk.push_back(bench::median_ms(1, [&] { (void)prepare_text(book); }));
         with_search.push_back(bench::median_ms(1, [&] {
             (void)_doc_text_fingerprint(book);
             (void)tokenize(book);
@@ -219,7 +227,9 @@ int main()
     }
     std::sort(with_search.begin(), with_search.end());
     std::sort(plain.begin(), plain.end());
-    const double prepare_10mb = with_search[RUNS / 2];
+    std::sort(one_walk.begin(), one_walk.end());
+    const double prepare_10mb = one_walk[RUNS / 2];
+    const double prepare_10mb_search = with_search[RUNS / 2];
     const double prepare_10mb_plain = plain[RUNS / 2];
 
     // Page Down and Page Up anywhere in the book: each reads only the text around the place.
@@ -277,6 +287,8 @@ int main()
     std::printf("text_mb: %.1f\n", double(utf8.size()) / 1e6);
     std::printf("tokens: %lld\n", static_cast<long long>(tokens));
     std::printf("prepare_ms: %.2f\n", prepare);
+    std::printf("prepare_separate_passes_ms: %.2f\n", separate_passes);
+    std::printf("prepare_ratio_vs_separate_passes: %.3f\n", prepare / separate_passes);
     std::printf("fingerprint_ms: %.2f\n", fingerprint);
     std::printf("tokenize_ms: %.2f\n", tokenize_only);
     std::printf("python_prepare_ms: %.2f\n", python);
@@ -287,8 +299,9 @@ int main()
     std::printf("delay_ns_per_token: %.1f\n", delay_ns);
     std::printf("delay_checksum: %lld\n", total_delay);
     std::printf("prepare_10mb_ms: %.2f\n", prepare_10mb);
+    std::printf("prepare_10mb_search_ms: %.2f\n", prepare_10mb_search);
     std::printf("prepare_10mb_plain_ms: %.2f\n", prepare_10mb_plain);
-    std::printf("prepare_10mb_ratio_vs_plain: %.3f\n", prepare_10mb / prepare_10mb_plain);
+    std::printf("prepare_10mb_ratio_vs_plain: %.3f\n", prepare_10mb_search / prepare_10mb_plain);
     std::printf("cjk_text_mb: %.1f\n", double(chinese.toUtf8().size()) / 1e6);
     std::printf("cjk_tokens: %lld\n", static_cast<long long>(chinese_tokens));
     std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);

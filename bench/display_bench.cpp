@@ -188,6 +188,9 @@ Updates time_word_updates(RSVPApp &app, std::uint32_t long_percent)
     app.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))
         ->setPlainText(long_word_text(BIG, long_percent));
     app.findChild<QPushButton *>(QStringLiteral("prepare_button"))->click();
+    // A text this long is made ready on a worker.
+    while (RSVPAppPeer::preparing(app))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     RSVPAppPeer::set_position_save_interval(app, std::numeric_limits<qint64>::max());
     const qsizetype n = RSVPAppPeer::words(app).size();

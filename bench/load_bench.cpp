@@ -3,9 +3,10 @@
 //
 // load_event_gap_ms_max: the longest gap between two ticks of a 10 ms repeating timer on the
 // window's thread while a load runs (a 1,000-page PDF, a 5 MB web page, a 200 MB text file read,
-// a stalled fetch cancelled after 2 s). cancel_latency_ms: Esc pressed to "Loading cancelled."
-// on the status line. pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window
-// (until Prepare has reported) against `pdftotext` on the same file, in the same run.
+// a stalled fetch cancelled after 2 s) and while Prepare makes a 10 MB text ready.
+// cancel_latency_ms: Esc pressed to "Loading cancelled." on the status line.
+// pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window (until Prepare has
+// reported) against `pdftotext` on the same file, in the same run.
 #include "app/rsvp_app.h"
 #include "sources/file_bytes.h"
 #include "sources/loaders.h"
@@ -131,6 +132,36 @@ std::string book_pdf(int pages)
     return zelvo::test_pdf::make_test_pdf(list);
 }
 
+// About `bytes` of English prose with numbers, punctuation, a few other scripts and blank
+// lines: every kind of word Prepare classifies.
+std::string prepare_text_bytes(std::size_t bytes)
+{
+    const char *words[] = {"the",
+                           "reader",
+                           "of",
+                           "a",
+                           "book",
+                           "and",
+                           "words",
+                           "that",
+                           "moves",
+                           "1,500",
+                           "2024",
+                           "caf\xC3\xA9",
+                           "\xD0\xB6\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C",
+                           "\xE2\x80\x9Cquoted\xE2\x80\x9D"};
+    const char *ends[] = {"", "", "", "", ",", ".", ";", "?"};
+    std::string text;
+    text.reserve(bytes + 64);
+    for (unsigned i = 0; text.size() < bytes; ++i) {
+        const unsigned r = i * 2654435761u;
+        text += words[(r >> 8) % std::size(words)];
+        text += ends[(r >> 16) % std::size(ends)];
+        text += (r >> 24) % 40 == 0 ? "\n\n" : " ";
+    }
+    return text;
+}
+
 QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -254,6 +285,25 @@ int main(int argc, char *argv[])
     const double stalled_gap = GapMeter().longest_gap_while(running);
     print("load_event_gap_ms_stalled_fetch", stalled_gap);
     gap_max = std::max(gap_max, stalled_gap);
+
+    // Prepare of a 10 MB text: a text file loaded into the window, then Prepare pressed again,
+    // which reads the loaded text itself.
+    {
+        const QString path = write_file(home, QStringLiteral("book.txt"),
+                                        QByteArray::fromStdString(prepare_text_bytes(10'000'000)));
+        dialogs.paths.push_back(path);
+        window.findChild<QPushButton *>(QStringLiteral("open_text_button"))->click();
+        while (running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        spin_for(200);
+        start = clock_type::now();
+        window.findChild<QPushButton *>(QStringLiteral("prepare_button"))->click();
+        const double prepare_gap = GapMeter().longest_gap_while(
+            [&window] { return zelvo::RSVPAppPeer::preparing(window); });
+        print("load_event_gap_ms_prepare_10mb", prepare_gap);
+        print("prepare_in_window_ms_10mb", ms_since(start));
+        gap_max = std::max(gap_max, prepare_gap);
+    }
     print("load_event_gap_ms_max", gap_max);
 
     // Esc to "Loading cancelled.": a stalled fetch, and a PDF being read by its children.

@@ -138,10 +138,18 @@ std::vector<double> time_updates(RSVPApp &app, qsizetype from, int count)
     return times;
 }
 
+/// Turns the event loop until a long text, made ready on a worker, is in the window.
+void wait_prepared(const RSVPApp &app)
+{
+    while (RSVPAppPeer::preparing(app))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 void prepare_text(RSVPApp &app, const QString &text)
 {
     named<QPlainTextEdit>(app, "text_in")->setPlainText(text);
     click(app, "prepare_button");
+    wait_prepared(app);
     run_idle_callbacks();
 }
 
@@ -157,6 +165,7 @@ void bench_word_updates_and_prepare(RSVPApp &app)
         std::printf("(updates only)\n");
     const auto start = clock_type::now();
     click(app, "prepare_button");
+    wait_prepared(app);
     const double prepare_ms = micros_since(start) / 1000.0;
     const bool ready = named<QLabel>(app, "status")->text().startsWith(QLatin1String("Ready:"));
     run_idle_callbacks();
@@ -487,7 +496,10 @@ void bench_million_bookmarks()
         QCoreApplication::processEvents();
         return micros_since(start) / 1000.0;
     };
-    print("bookmarks_1e6_prepare_ms", timed_ms([&] { click(window, "prepare_button"); }));
+    print("bookmarks_1e6_prepare_ms", timed_ms([&] {
+              click(window, "prepare_button");
+              wait_prepared(window);
+          }));
     // The list is read on a worker: the window's longest step until it shows.
     auto *list = named<zelvo::BookmarkList>(window, "bookmark_listbox");
     const auto listing = clock_type::now();

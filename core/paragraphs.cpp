@@ -5,12 +5,15 @@
 
 namespace zelvo {
 
-namespace {
-
 // A gap ends a paragraph when it holds a paragraph separator or two line ends (a blank line,
 // maybe with blanks on it). CR LF is one line end.
-bool gap_ends_paragraph(const char16_t *p, qsizetype begin, qsizetype end) noexcept
+bool gap_ends_paragraph(QStringView gap) noexcept
 {
+    // Most gaps are one blank: no line end, nothing to look at.
+    if (gap.isEmpty() || (gap.size() == 1 && gap.front() == u' '))
+        return false;
+    const auto *p = reinterpret_cast<const char16_t *>(gap.utf16());
+    const qsizetype begin = 0, end = gap.size();
     int line_ends = 0;
     for (qsizetype k = begin; k < end; ++k) {
         switch (p[k]) {
@@ -33,8 +36,6 @@ bool gap_ends_paragraph(const char16_t *p, qsizetype begin, qsizetype end) noexc
     return false;
 }
 
-} // namespace
-
 void mark_paragraph_ends(WordList &words)
 {
     words.m_paragraph_ends.clear();
@@ -47,10 +48,7 @@ void mark_paragraph_ends(WordList &words)
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype gap_begin = words.utf16_offset(i) + words.utf16_length(i);
         const qsizetype gap_end = i + 1 < n ? words.utf16_offset(i + 1) : text_end;
-        // Most gaps are one blank: no line end, nothing to look at.
-        if (gap_end - gap_begin < 1 || (gap_end - gap_begin == 1 && p[gap_begin] == u' '))
-            continue;
-        if (!gap_ends_paragraph(p, gap_begin, gap_end))
+        if (!gap_ends_paragraph(QStringView(p + gap_begin, gap_end - gap_begin)))
             continue;
         if (bits.empty())
             bits.assign(std::size_t((n + 63) / 64), 0);

@@ -70,48 +70,142 @@ std::array<double, PACE_CLASS_COUNT> class_multipliers(const PaceSettings &setti
 
 PaceCounts count_pace_classes(const WordList &words)
 {
-    PaceCounts counts;
-    const qsizetype n = words.size();
-    counts.classes.resize(std::size_t(n));
-    counts.block_starts.reserve(std::size_t(n / PaceCounts::BLOCK + 1));
-    counts.long_word.resize(std::size_t(n));
-    counts.long_word_block_starts.reserve(counts.block_starts.capacity());
-    counts.paragraph_block_starts.reserve(counts.block_starts.capacity());
-    std::array<std::uint32_t, PACE_CLASS_COUNT> running{};
-    std::array<double, PACE_CLASS_COUNT> long_word_running{};
-    std::uint32_t paragraphs = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i % PaceCounts::BLOCK == 0) {
-            counts.block_starts.push_back(running);
-            counts.long_word_block_starts.push_back(long_word_running);
-            counts.paragraph_block_starts.push_back(paragraphs);
-        }
-        const int c = pace_class(words[i]);
-        const auto factor = float(long_word_multiplier(long_word_length(words[i])));
-        counts.long_word[std::size_t(i)] = factor;
-        long_word_running[std::size_t(c)] += double(factor);
-        if (words.ends_paragraph(i)) {
-            if (counts.paragraph_end.empty())
-                counts.paragraph_end.assign(std::size_t(n), 0);
-            counts.paragraph_end[std::size_t(i)] = 1;
-            ++paragraphs;
-        }
-        counts.classes[std::size_t(i)] = std::uint8_t(c);
-        const qsizetype parts = word_part_count(words[i]);
-        if (parts != 1 && counts.parts.empty())
-            counts.parts.assign(std::size_t(n), 1);
-        if (!counts.parts.empty())
-            counts.parts[std::size_t(i)] = std::uint32_t(parts);
-        running[std::size_t(c)] += std::uint32_t(parts);
+    PaceCounter counter(words.size());
+    for (qsizetype i = 0; i < words.size(); ++i)
+        counter.add(words[i], words.ends_paragraph(i));
+    return counter.finish();
+}
+
+namespace {
+
+// How many distinct words PaceCounter keeps: far more than a book uses, far less memory than
+// a text made of nothing but distinct words would take.
+constexpr qsizetype SEEN_WORDS_MAX = qsizetype(1) << 16;
+
+// The longest plain word whose long-word factor is looked up rather than computed.
+constexpr qsizetype TABLED_LENGTH = 64;
+
+// What pace_class, long_word_length and the factor of a word of plain ASCII letters and
+// punctuation come to, from tables made with those same functions.
+struct AsciiTables
+{
+    std::array<bool, 128> punctuation{};
+    std::array<float, TABLED_LENGTH + 1> long_word{};
+
+    AsciiTables()
+    {
+        for (char16_t c = 0; c < 128; ++c)
+            punctuation[c] = QChar::isPunct(c);
+        for (qsizetype length = 0; length <= TABLED_LENGTH; ++length)
+            long_word[std::size_t(length)] = float(long_word_multiplier(length));
     }
-    counts.block_starts.push_back(running);
-    counts.long_word_block_starts.push_back(long_word_running);
-    counts.paragraph_block_starts.push_back(paragraphs);
+};
+
+const AsciiTables &ascii_tables()
+{
+    static const AsciiTables tables;
+    return tables;
+}
+
+// Whether the tables give the word's pace: ASCII only, and not a number's start (whose class
+// needs the number read).
+bool plain_ascii(QStringView word) noexcept
+{
+    const char16_t first = word.front().unicode();
+    if ((first >= u'0' && first <= u'9') || first == u'$' || first == u'+' || first == u'-')
+        return false;
+    for (const QChar c : word)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+PaceCounter::PaceCounter(qsizetype expected_words)
+{
+    m_counts.classes.reserve(std::size_t(expected_words));
+    m_counts.long_word.reserve(std::size_t(expected_words));
+}
+
+PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
+{
+    if (!word.isEmpty() && word.size() <= TABLED_LENGTH && plain_ascii(word)) {
+        const AsciiTables &tables = ascii_tables();
+        int punctuation = 0;
+        switch (word.back().unicode()) {
+        case u'.':
+        case u'!':
+        case u'?':
+            punctuation = 2;
+            break;
+        case u',':
+        case u';':
+        case u':':
+        case u'-':
+            punctuation = 1;
+            break;
+        default:
+            break;
+        }
+        // Clusters are units in plain ASCII (no CR: it separates tokens).
+        qsizetype begin = 0, end = word.size();
+        while (begin < end && tables.punctuation[word[begin].unicode()])
+            ++begin;
+        while (end > begin && tables.punctuation[word[end - 1].unicode()])
+            --end;
+        const qsizetype length = begin == end ? word.size() : end - begin;
+        // Up to 18 units a word is shown whole.
+        const auto parts = std::uint32_t(word.size() <= 18 ? 1 : word_part_count(word));
+        return WordPace{std::uint8_t(2 * punctuation), parts,
+                        tables.long_word[std::size_t(length)]};
+    }
+    if (const auto seen = m_seen.constFind(word); seen != m_seen.constEnd())
+        return *seen;
+    const WordPace pace{std::uint8_t(pace_class(word)), std::uint32_t(word_part_count(word)),
+                        float(long_word_multiplier(long_word_length(word)))};
+    if (m_seen.size() < SEEN_WORDS_MAX)
+        m_seen.insert(word, pace);
+    return pace;
+}
+
+void PaceCounter::add(QStringView word, bool ends_paragraph)
+{
+    const qsizetype i = m_size++;
+    if (i % PaceCounts::BLOCK == 0) {
+        m_counts.block_starts.push_back(m_running);
+        m_counts.long_word_block_starts.push_back(m_long_word_running);
+        m_counts.paragraph_block_starts.push_back(m_paragraphs);
+    }
+    const WordPace pace = pace_of(word);
+    m_counts.classes.push_back(pace.pace_class);
+    m_counts.long_word.push_back(pace.long_word);
+    m_long_word_running[pace.pace_class] += double(pace.long_word);
+    // Both lists stay empty until a word needs them, then hold every word.
+    if (ends_paragraph && m_paragraphs++ == 0)
+        m_counts.paragraph_end.assign(std::size_t(i), 0);
+    if (m_paragraphs > 0)
+        m_counts.paragraph_end.push_back(ends_paragraph ? 1 : 0);
+    if (pace.parts != 1 && !m_parted) {
+        m_parted = true;
+        m_counts.parts.assign(std::size_t(i), 1);
+    }
+    if (m_parted)
+        m_counts.parts.push_back(pace.parts);
+    m_running[pace.pace_class] += pace.parts;
+}
+
+PaceCounts PaceCounter::finish()
+{
+    m_counts.block_starts.push_back(m_running);
+    m_counts.long_word_block_starts.push_back(m_long_word_running);
+    m_counts.paragraph_block_starts.push_back(m_paragraphs);
     for (int c = 0; c < PACE_CLASS_COUNT; ++c)
-        counts.totals[std::size_t(c)] = running[std::size_t(c)];
-    counts.long_word_totals = long_word_running;
-    counts.paragraph_total = paragraphs;
-    return counts;
+        m_counts.totals[std::size_t(c)] = m_running[std::size_t(c)];
+    m_counts.long_word_totals = m_long_word_running;
+    m_counts.paragraph_total = m_paragraphs;
+    m_seen.clear();
+    return std::move(m_counts);
 }
 
 std::array<qsizetype, PACE_CLASS_COUNT> class_counts_after(const PaceCounts &counts,

@@ -2,6 +2,7 @@
 
 #include "core/tokenizer.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -81,6 +82,37 @@ struct PaceCounts
 /// Classifies every word of the list once (at Prepare), counts its parts and paragraph ends
 /// and sums its long-word factors.
 PaceCounts count_pace_classes(const WordList &words);
+
+/// count_pace_classes one word at a time, in the list's order, so that each word is counted
+/// while the tokenizer has it at hand.
+class PaceCounter
+{
+public:
+    /// expected_words: room made at once, so that a book's lists are not copied as they grow.
+    explicit PaceCounter(qsizetype expected_words = 0);
+    void add(QStringView word, bool ends_paragraph);
+    /// The counts of the words added; the counter is spent.
+    PaceCounts finish();
+
+private:
+    struct WordPace
+    {
+        std::uint8_t pace_class;
+        std::uint32_t parts;
+        float long_word;
+    };
+    WordPace pace_of(QStringView word);
+
+    PaceCounts m_counts;
+    qsizetype m_size = 0;
+    std::array<std::uint32_t, PACE_CLASS_COUNT> m_running{};
+    std::array<double, PACE_CLASS_COUNT> m_long_word_running{};
+    std::uint32_t m_paragraphs = 0;
+    bool m_parted = false;
+    /// Words other than plain ASCII ones, met before: a text repeats its words, and grapheme
+    /// clusters and numbers are slow to read.
+    QHash<QStringView, WordPace> m_seen;
+};
 
 /// How many parts of the words after word index (index + 1 .. size - 1) fall into each class;
 /// index is held to -1 .. size - 1. A word of one part counts once.

@@ -100,21 +100,25 @@ void ReadingSession::_land()
 
 void ReadingSession::_prepare(const QString &text, const std::vector<qsizetype> &paragraph_ends)
 {
-    WordList words = tokenize(text);
-    add_paragraph_ends(words, paragraph_ends);
-    _prepare_document(_doc_text_fingerprint(text), std::move(words));
+    _prepare_document(prepare_text(text, paragraph_ends));
 }
 
 void ReadingSession::_prepare_document(QString doc_fp, WordList words)
 {
+    PaceCounts counts = count_pace_classes(words);
+    _prepare_document(PreparedText{std::move(doc_fp), std::move(words), std::move(counts)});
+}
+
+void ReadingSession::_prepare_document(PreparedText prepared)
+{
     _pause();
     Q_EMIT document_about_to_change();
-    _doc_fp = std::move(doc_fp);
-    _words = std::move(words);
+    _doc_fp = std::move(prepared.doc_fp);
+    _words = std::move(prepared.words);
     _index = 0;
     _land();
     _step_back_due = false;
-    _pace_counts = count_pace_classes(_words);
+    _pace_counts = std::move(prepared.counts);
     _timing = pace_timing(_pacing, _options, _pace_counts);
     Q_EMIT document_changed();
     if (_words.empty()) {

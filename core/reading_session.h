@@ -5,6 +5,7 @@
 // shows it.
 
 #include "core/pivot.h"
+#include "core/prepare_text.h"
 #include "core/progress.h"
 #include "core/reading_options.h"
 #include "core/reading_pace.h"
@@ -73,6 +74,8 @@ public:
     void _prepare(const QString &text, const std::vector<qsizetype> &paragraph_ends = {});
     /// The same for a text whose fingerprint and words are made already.
     void _prepare_document(QString doc_fp, WordList words);
+    /// The same for a text made ready already (prepare_text), as on a worker thread.
+    void _prepare_document(PreparedText prepared);
     /// Starts playback from the current word; false, with nothing changed, when nothing is
     /// prepared.
     bool _play();

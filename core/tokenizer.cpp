@@ -303,38 +303,235 @@ WordList tokenize(const QString &text)
     return list;
 }
 
+namespace {
+
+// The hash of a text fed piece by piece; a piece never ends between the halves of a pair.
+class Fingerprint
+{
+public:
+    Fingerprint() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
+    ~Fingerprint() { EVP_MD_CTX_free(m_ctx); }
+    Fingerprint(const Fingerprint &) = delete;
+    Fingerprint &operator=(const Fingerprint &) = delete;
+
+    // The text is encoded and hashed piece by piece: a second whole copy of a book would cost
+    // more than the hash itself.
+    static constexpr qsizetype PIECE = 16 * 1024;
+
+    void add(const char16_t *p, qsizetype n)
+    {
+        const char *end = encode_utf8(p, n, m_buffer.data());
+        EVP_DigestUpdate(m_ctx, m_buffer.data(), std::size_t(end - m_buffer.data()));
+    }
+
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digest_len = 0;
+        EVP_DigestFinal_ex(m_ctx, digest, &digest_len);
+        static constexpr char HEX[] = "0123456789abcdef";
+        QString hex(qsizetype(digest_len) * 2, Qt::Uninitialized);
+        QChar *out = hex.data();
+        for (unsigned int k = 0; k < digest_len; ++k) {
+            out[2 * k] = QLatin1Char(HEX[digest[k] >> 4]);
+            out[2 * k + 1] = QLatin1Char(HEX[digest[k] & 0x0F]);
+        }
+        return hex;
+    }
+
+private:
+    EVP_MD_CTX *m_ctx;
+    std::array<char, (PIECE + 1) * 3> m_buffer;
+};
+
+// Where a piece of the text that starts at `from` ends: PIECE units on, or one unit short of
+// that when a pair would be cut.
+qsizetype piece_end(const char16_t *p, qsizetype from, qsizetype n) noexcept
+{
+    qsizetype end = std::min(from + Fingerprint::PIECE, n);
+    if (end < n && is_high_surrogate(p[end - 1]))
+        --end;
+    return end;
+}
+
+} // namespace
+
 QString _doc_text_fingerprint(const QString &raw)
 {
-    // The text is encoded and hashed piece by piece: a second whole copy of a book
-    // would cost more than the hash itself.
-    constexpr qsizetype PIECE = 16 * 1024;
-    std::array<char, PIECE * 3> buffer;
-
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    auto fingerprint = std::make_unique<Fingerprint>();
     const auto *p = reinterpret_cast<const char16_t *>(raw.utf16());
     const qsizetype n = raw.size();
     for (qsizetype i = 0; i < n;) {
-        qsizetype len = std::min(PIECE, n - i);
-        if (i + len < n && is_high_surrogate(p[i + len - 1]))
-            --len; // keep a surrogate pair in one piece
-        const char *end = encode_utf8(p + i, len, buffer.data());
-        EVP_DigestUpdate(ctx, buffer.data(), std::size_t(end - buffer.data()));
-        i += len;
+        const qsizetype end = piece_end(p, i, n);
+        fingerprint->add(p + i, end - i);
+        i = end;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_len = 0;
-    EVP_DigestFinal_ex(ctx, digest, &digest_len);
-    EVP_MD_CTX_free(ctx);
+    return fingerprint->hex();
+}
 
-    static constexpr char HEX[] = "0123456789abcdef";
-    QString hex(qsizetype(digest_len) * 2, Qt::Uninitialized);
-    QChar *out = hex.data();
-    for (unsigned int k = 0; k < digest_len; ++k) {
-        out[2 * k] = QLatin1Char(HEX[digest[k] >> 4]);
-        out[2 * k + 1] = QLatin1Char(HEX[digest[k] & 0x0F]);
+// The one walk of tokenize_and_fingerprint: the same cut as WordList::split and tokenize, the
+// same paragraph ends as mark_paragraph_ends and the same bytes hashed as _doc_text_fingerprint,
+// piece by piece.
+class TextWalk
+{
+public:
+    TextWalk(const QString &text, const TokenVisitor &visit)
+        : m_p(reinterpret_cast<const char16_t *>(text.utf16())), m_n(text.size()), m_visit(visit)
+    {
+        m_list.m_text = text;
+        m_list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, (m_n + 1) / 2);
+        m_unspaced = m_n;
     }
-    return hex;
+
+    WordList run(QString &doc_fp)
+    {
+        auto fingerprint = std::make_unique<Fingerprint>();
+        qsizetype block = 0; // where the next block of the cut starts
+        for (qsizetype hashed = 0; hashed < m_n || block < m_n;) {
+            const qsizetype end = hashed < m_n ? piece_end(m_p, hashed, m_n) : m_n;
+            if (hashed < end)
+                fingerprint->add(m_p + hashed, end - hashed);
+            hashed = end;
+            for (; block + BLOCK <= end; block += BLOCK) {
+                search(block, std::min(BLOCK + 1, m_n - block), true);
+                take_events(block, space_mask(m_p + block), int(BLOCK));
+            }
+            if (end == m_n && block < m_n) {
+                search(block, m_n - block, false);
+                unsigned spaces = 0;
+                const int width = int(m_n - block);
+                for (int k = 0; k < width; ++k)
+                    spaces |= unsigned(is_space_unit(m_p[block + k])) << k;
+                take_events(block, spaces, width);
+                block = m_n;
+            }
+            visit_known();
+        }
+        if (m_in_token)
+            emit_token(m_start, m_n - m_start);
+        visit_known();
+        if (m_visited < m_list.size())
+            visit_word(m_visited, m_n);
+        if (!m_paragraph_bits.empty())
+            m_paragraph_bits.resize(std::size_t((m_list.size() + 63) / 64), 0);
+        m_list.m_paragraph_ends = std::move(m_paragraph_bits);
+        doc_fp = fingerprint->hex();
+        return std::move(m_list);
+    }
+
+private:
+    // The search of split for the first letter of a script written without spaces, at the same
+    // blocks; a whole block looks one unit further, for a pair its end cuts in two.
+    void search(qsizetype at, qsizetype length, bool whole_block)
+    {
+        if (!m_searching)
+            return;
+        if (whole_block) {
+            if (!has_unspaced_candidate(m_p + at))
+                return;
+            const qsizetype found = find_unspaced_script(QStringView(m_p + at, length));
+            if (found >= BLOCK)
+                return;
+            found_unspaced(at + found);
+        } else {
+            const qsizetype found = find_unspaced_script(QStringView(m_p + at, length));
+            if (found < length)
+                found_unspaced(at + found);
+        }
+    }
+
+    void found_unspaced(qsizetype at)
+    {
+        m_unspaced = at;
+        m_searching = false;
+        // tokenize's own list: a token may now be as short as one unit. Only a list of one
+        // chunk has less room than that, so one chunk at most is moved.
+        const qsizetype capacity = std::min(WordList::CHUNK_SIZE, m_n);
+        if (m_list.m_chunk_capacity >= capacity)
+            return;
+        if (!m_list.m_chunks.empty()) {
+            WordList::Chunk wider = WordList::new_chunk(capacity);
+            std::copy_n(m_list.m_chunks.front().get(), m_list.m_size, wider.get());
+            m_list.m_chunks.front() = std::move(wider);
+        }
+        m_list.m_chunk_capacity = capacity;
+    }
+
+    void take_events(qsizetype base, unsigned spaces, int width)
+    {
+        const unsigned all = width == 32 ? ~0u : (1u << width) - 1;
+        const unsigned before = ((spaces << 1) | m_previous_space) & all;
+        unsigned starts = ~spaces & before & all;
+        unsigned ends = spaces & ~before & all;
+        while (starts | ends) {
+            if (m_in_token) {
+                const int k = std::countr_zero(ends);
+                ends &= ends - 1;
+                emit_token(m_start, base + k - m_start);
+            } else {
+                const int k = std::countr_zero(starts);
+                starts &= starts - 1;
+                m_start = base + k;
+            }
+            m_in_token = !m_in_token;
+        }
+        m_previous_space = (spaces >> (width - 1)) & 1u;
+    }
+
+    // A token of split, cut further as tokenize cuts it once a script without spaces is seen
+    // at or before its end.
+    void emit_token(qsizetype offset, qsizetype length)
+    {
+        const QStringView token(m_p + offset, length);
+        if (offset + length <= m_unspaced || find_unspaced_script(token) == token.size()) {
+            m_list.append(offset, length);
+            return;
+        }
+        m_pieces.clear();
+        split_unspaced_words(token, m_pieces);
+        for (const TokenPiece &piece : m_pieces)
+            m_list.append(offset + piece.offset, piece.length);
+    }
+
+    // Every token but the last in the list: the next one's start ends its gap.
+    void visit_known()
+    {
+        for (; m_visited + 1 < m_list.size(); ++m_visited)
+            visit_word(m_visited, m_list.utf16_offset(m_visited + 1));
+    }
+
+    void visit_word(qsizetype i, qsizetype gap_end)
+    {
+        const WordList::Span s = m_list.span(i);
+        const qsizetype gap_begin = qsizetype(s.offset) + s.length;
+        const bool ends = gap_ends_paragraph(QStringView(m_p + gap_begin, gap_end - gap_begin));
+        if (ends) {
+            const auto word = std::size_t(i >> 6);
+            if (m_paragraph_bits.size() <= word)
+                m_paragraph_bits.resize(word + 1, 0);
+            m_paragraph_bits[word] |= std::uint64_t(1) << (i & 63);
+        }
+        if (m_visit)
+            m_visit(QStringView(m_p + s.offset, s.length), ends);
+    }
+
+    const char16_t *m_p;
+    qsizetype m_n;
+    const TokenVisitor &m_visit;
+    WordList m_list;
+    bool m_in_token = false;
+    qsizetype m_start = 0;
+    unsigned m_previous_space = 1;
+    bool m_searching = true;
+    qsizetype m_unspaced;
+    std::vector<TokenPiece> m_pieces;
+    qsizetype m_visited = 0;
+    std::vector<std::uint64_t> m_paragraph_bits;
+};
+
+WordList tokenize_and_fingerprint(const QString &text, QString &doc_fp, const TokenVisitor &visit)
+{
+    return TextWalk(text, visit).run(doc_fp);
 }
 
 } // namespace zelvo

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,7 @@ private:
     friend WordList tokenize(const QString &text);
     friend void mark_paragraph_ends(WordList &words);
     friend void add_paragraph_ends(WordList &words, const std::vector<qsizetype> &ends);
+    friend class TextWalk;
 
     /// split_at_spaces, which also finds, when first_unspaced is given, where the first letter
     /// of a script written without spaces stands (text.size() when nowhere): in the same pass,
@@ -114,6 +116,10 @@ private:
     std::vector<std::uint64_t> m_paragraph_ends; ///< one bit a token; empty when none ends one
 };
 
+/// Whether the white space between two tokens (or after the last) ends a paragraph: the one
+/// place that rule lives.
+bool gap_ends_paragraph(QStringView gap) noexcept;
+
 /// Finds, from the white space between the tokens, which tokens end a paragraph.
 void mark_paragraph_ends(WordList &words);
 /// Also marks as ending a paragraph the last token before each of the offsets into the text
@@ -132,5 +138,13 @@ WordList tokenize(const QString &text);
 
 /// SHA-256 of the text's UTF-8 (a lone surrogate encoded as "?"), as 64 lowercase hex digits.
 QString _doc_text_fingerprint(const QString &raw);
+
+/// Called for each token of a walk, in order, once the white space after it is known.
+using TokenVisitor = std::function<void(QStringView token, bool ends_paragraph)>;
+
+/// tokenize and _doc_text_fingerprint in one walk over the text: each piece is encoded, hashed
+/// and cut while it is in the cache, and each token is handed to visit as soon as whether it
+/// ends a paragraph is known. The same results as the two apart.
+WordList tokenize_and_fingerprint(const QString &text, QString &doc_fp, const TokenVisitor &visit);
 
 } // namespace zelvo

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <utility>
@@ -341,6 +342,82 @@ TEST_F(AppTest, PrepareWhilePlaying_StartsPausedAtWordOne)
     click("prepare_button"); // the same text again: it goes on where it was left
     EXPECT_EQ(Peer::index(w), 1);
     EXPECT_FALSE(Peer::playing(w));
+}
+
+// Texts prepared on a worker (every one, with the limit at 0), as long texts are.
+TEST_F(AppTest, PrepareOnAWorker_OnlyTheNewestTextIsTaken)
+{
+    RSVPApp &w = open_window();
+    Peer::set_prepare_in_place_limit(w, 0);
+    prepare(numbered_words(20000));
+    EXPECT_TRUE(Peer::preparing(w));
+    prepare(QStringLiteral("alpha beta gamma"));
+    ASSERT_TRUE(wait_until([&] { return !Peer::preparing(w); }));
+    // The older worker's result, whenever it arrives, is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(Peer::words(w).size(), 3);
+    EXPECT_EQ(Peer::doc_fp(w), _doc_text_fingerprint(QStringLiteral("alpha beta gamma")));
+    EXPECT_EQ(status_text(), "Ready: 3 words. Press Play.");
+    EXPECT_EQ(word_line(), pivot_for_word(u"alpha").line);
+    EXPECT_EQ(slider("progress_scale")->maximum(), 3);
+
+    // A short text prepared at once also drops a long one still at work.
+    Peer::set_prepare_in_place_limit(w, 100);
+    prepare(numbered_words(20000));
+    EXPECT_TRUE(Peer::preparing(w));
+    prepare(QStringLiteral("one two"));
+    EXPECT_FALSE(Peer::preparing(w));
+    EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(Peer::words(w).size(), 2);
+    EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
+}
+
+TEST_F(AppTest, PrepareOnAWorker_TheOldTextStaysUntilTheNewIsReady)
+{
+    RSVPApp &w = open_window();
+    prepare(QStringLiteral("old words here"));
+    click("forward_button");
+    click("play_button");
+    Peer::set_prepare_in_place_limit(w, 0);
+    prepare(numbered_words(30));
+    // Playback stops at once, with the old text on screen.
+    EXPECT_TRUE(Peer::preparing(w));
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_EQ(Peer::words(w).size(), 3);
+    ASSERT_TRUE(wait_until([&] { return !Peer::preparing(w); }));
+    EXPECT_EQ(Peer::words(w).size(), 30);
+    EXPECT_EQ(Peer::index(w), 0);
+    EXPECT_EQ(status_text(), "Ready: 30 words. Press Play.");
+}
+
+TEST_F(AppTest, PrepareOnAWorker_PlayWaitsForTheText)
+{
+    RSVPApp &w = open_window();
+    Peer::set_prepare_in_place_limit(w, 0);
+    prepare(numbered_words(10));
+    click("play_button");
+    EXPECT_FALSE(Peer::playing(w));
+    ASSERT_TRUE(wait_until([&] { return Peer::playing(w); }));
+    EXPECT_EQ(Peer::words(w).size(), 10);
+    EXPECT_EQ(status_text(), "Playing… (Pause to stop timer)");
+    EXPECT_TRUE(dialogs.shown.empty()) << "no \"Prepare text first\" box";
+
+    // Pause, or Space twice, before the text is ready: it is only prepared.
+    prepare(numbered_words(12));
+    click("play_button");
+    click("pause_button");
+    ASSERT_TRUE(wait_until([&] { return !Peer::preparing(w); }));
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_EQ(status_text(), "Ready: 12 words. Press Play.");
+    prepare(numbered_words(14));
+    QTest::keyClick(&w, Qt::Key_Space);
+    QTest::keyClick(&w, Qt::Key_Space);
+    ASSERT_TRUE(wait_until([&] { return !Peer::preparing(w); }));
+    EXPECT_FALSE(Peer::playing(w));
+    EXPECT_EQ(Peer::words(w).size(), 14);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "app/load_session.h"
 #include "app/rsvp_app.h"
+#include "core/latest_work.h"
 #include "core/reading_session.h"
 
 #include <QStringList>
@@ -33,6 +34,9 @@ public:
     static int delay_ms(const RSVPApp &app) { return app._delay_ms(); }
     /// Redraws the progress readout alone, for the word at index(); a benchmark times it.
     static void update_progress_readout(RSVPApp &app) { app._update_progress_label(); }
+
+    /// Whether a text is being made ready on a worker, for a Prepare or a load.
+    static bool preparing(const RSVPApp &app) { return app._preparing->busy(); }
 
     // --- loads ---
     static bool load_running(const RSVPApp &app) { return app._load_running(); }
@@ -77,6 +81,11 @@ public:
     static bool snapshot_pending(const RSVPApp &app) { return app._geom_save_after.has_value(); }
 
     // --- knobs ---
+    /// Texts longer than this many UTF-16 units are prepared on a worker; 0 sends every one.
+    static void set_prepare_in_place_limit(RSVPApp &app, qsizetype units)
+    {
+        app._prepare_in_place_limit = units;
+    }
     static void set_position_save_interval(RSVPApp &app, qint64 ms)
     {
         app._position_save_interval_ms = ms;
