@@ -1,6 +1,7 @@
 // The playback tick on its own: 10,000 ticks re-armed from their ideal schedule, and how far
 // the last one is from where the sum of the delays puts it; the same for the event loop's
-// millisecond timer re-armed from each firing, as a reference.
+// millisecond timer re-armed from each firing, as a reference. On a busy machine a tick may
+// come later than a whole 1 ms delay; each such restart of the schedule is counted.
 #include "bench_timing.h"
 #include "core/tick_timer.h"
 
@@ -25,6 +26,9 @@ struct Run
 {
     double drift_ms = 0;
     std::vector<double> errors_ms;
+    /// Ticks so late that the next one's ideal time had passed: the timer then starts a new
+    /// schedule from that moment, and the lateness stays in the drift.
+    int restarts = 0;
 };
 
 /// Runs ticks ticks of the tick timer, each re-armed from the schedule in its slot.
@@ -45,7 +49,9 @@ Run run_tick_timer(int ticks)
             return;
         }
         ideal += std::chrono::milliseconds(DELAY_MS);
+        const auto due = tick.deadline() + std::chrono::milliseconds(DELAY_MS);
         tick.start_next(DELAY_MS);
+        run.restarts += tick.deadline() != due;
     });
     ideal = clock_type::now() + std::chrono::milliseconds(DELAY_MS);
     tick.start(DELAY_MS);
@@ -90,6 +96,7 @@ int main(int argc, char **argv)
     std::printf("tick_drift_ms_10000_words: %.3f\n", exact.drift_ms);
     std::printf("tick_alone_error_ms_median: %.3f\n", percentile(exact.errors_ms, 50));
     std::printf("tick_alone_error_ms_p99: %.3f\n", percentile(exact.errors_ms, 99));
+    std::printf("tick_restarts_10000_words: %d\n", exact.restarts);
     std::printf("qtimer_drift_ms_1000_words: %.3f\n", reference.drift_ms);
     std::printf("tick_drift_ratio_vs_qtimer_per_word: %.4f\n",
                 reference.drift_ms != 0 ? (exact.drift_ms / 10'000) / (reference.drift_ms / 1'000)
