@@ -8,6 +8,7 @@
 #include "app/rsvp_app.h"
 #include "bench_timing.h"
 #include "core/pivot.h"
+#include "core/tick_timer.h"
 #include "tests/support/window_peer.h"
 #include "ui/real_slider.h"
 #include "ui/word_display.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -194,7 +193,7 @@ Updates time_word_updates(RSVPApp &app, std::uint32_t long_percent)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     RSVPAppPeer::set_position_save_interval(app, std::numeric_limits<qint64>::max());
     const qsizetype n = RSVPAppPeer::words(app).size();
-    auto *tick = app.findChild<QTimer *>(QStringLiteral("tick_timer"));
+    auto *tick = app.findChild<zelvo::TickTimer *>(QStringLiteral("tick_timer"));
     Updates updates;
     std::vector<double> &times = updates.all, &long_times = updates.long_words;
     for (const qsizetype from : {qsizetype(0), n / 2, n - SAMPLES - 1}) {
@@ -202,10 +201,9 @@ Updates time_word_updates(RSVPApp &app, std::uint32_t long_percent)
             ->set_value(double(from + 1));
         app.findChild<QPushButton *>(QStringLiteral("play_button"))->click();
         QCoreApplication::processEvents();
-        for (int k = 0; k < SAMPLES && tick->isActive(); ++k) {
-            QTimerEvent fired(tick->timerId());
+        for (int k = 0; k < SAMPLES && tick->is_active(); ++k) {
             const auto start = clock_type::now();
-            QCoreApplication::sendEvent(tick, &fired);
+            tick->fire_now();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             times.push_back(micros_since(start));
             const qsizetype index = RSVPAppPeer::index(app);

@@ -6,6 +6,7 @@
 // updates (no 35-second playback, no start-up runs).
 #include "app/rsvp_app.h"
 #include "bench_timing.h"
+#include "core/tick_timer.h"
 #include "persistence/prefs_store.h"
 #include "tests/support/window_peer.h"
 #include "ui/bookmark_list.h"
@@ -28,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTimerEvent>
 #include <QWindow>
 
 #include <fstream>
@@ -124,13 +124,12 @@ std::vector<double> time_updates(RSVPApp &app, qsizetype from, int count)
     seek(app, from);
     click(app, "play_button");
     QCoreApplication::processEvents(); // the layout and paint that Play starts
-    auto *tick = named<QTimer>(app, "tick_timer");
+    auto *tick = named<zelvo::TickTimer>(app, "tick_timer");
     std::vector<double> times;
     times.reserve(std::size_t(count));
-    for (int k = 0; k < count && tick->isActive(); ++k) {
-        QTimerEvent fired(tick->timerId());
+    for (int k = 0; k < count && tick->is_active(); ++k) {
         const auto start = clock_type::now();
-        QCoreApplication::sendEvent(tick, &fired);
+        tick->fire_now();
         run_idle_callbacks();
         times.push_back(micros_since(start));
     }
@@ -238,43 +237,36 @@ void bench_word_updates_and_prepare(RSVPApp &app)
     RSVPAppPeer::set_position_save_interval(app, zelvo::POSITION_SAVE_WHILE_PLAYING_MS);
 }
 
-// Times real playback: for each tick, the time from the timer's arming (after the update)
-// to its firing, against the delay it was armed with.
+// Times real playback: for each tick, how far from its ideal time it fired. The ideal times are
+// the first tick's deadline and then the sum of the delays armed since, so that a tick that
+// waits for its delay from when it was armed, not from when it was due, counts as late.
 class TickRecorder : public QObject
 {
 public:
-    explicit TickRecorder(RSVPApp &app) : m_tick(named<QTimer>(app, "tick_timer"))
+    explicit TickRecorder(RSVPApp &app) : m_tick(named<zelvo::TickTimer>(app, "tick_timer"))
     {
-        m_tick->installEventFilter(this);
         // Connected after the window's own connection: runs once the tick has re-armed.
-        connect(m_tick, &QTimer::timeout, this, [this] { armed(); });
+        connect(m_tick, &zelvo::TickTimer::timeout, this, [this] { fired(); });
     }
 
-    void armed()
-    {
-        if (m_tick->isActive()) {
-            m_armed_at = clock_type::now();
-            m_delay_ms = m_tick->interval();
-        }
-    }
+    /// Play has armed the first tick: the schedule starts there.
+    void started() { m_ideal = m_tick->deadline(); }
 
     std::vector<double> errors_ms;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer && m_delay_ms >= 0) {
-            const double waited = micros_since(m_armed_at) / 1000.0;
-            errors_ms.push_back(std::abs(waited - m_delay_ms));
-            m_delay_ms = -1;
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    /// The last tick's lateness against the schedule, with its sign.
+    double drift_ms = 0;
 
 private:
-    QTimer *m_tick;
-    clock_type::time_point m_armed_at;
-    int m_delay_ms = -1;
+    void fired()
+    {
+        drift_ms = std::chrono::duration<double, std::milli>(m_tick->fired_at() - m_ideal).count();
+        errors_ms.push_back(std::abs(drift_ms));
+        if (m_tick->is_active())
+            m_ideal += std::chrono::milliseconds(m_tick->interval());
+    }
+
+    zelvo::TickTimer *m_tick;
+    clock_type::time_point m_ideal;
 };
 
 void bench_tick_error(RSVPApp &app)
@@ -288,7 +280,7 @@ void bench_tick_error(RSVPApp &app)
 
     TickRecorder recorder(app);
     click(app, "play_button");
-    recorder.armed();
+    recorder.started();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -300,6 +292,7 @@ void bench_tick_error(RSVPApp &app)
     print("tick_count", double(recorder.errors_ms.size()), 0);
     print("tick_error_ms_median", percentile(recorder.errors_ms, 50), 3);
     print("tick_error_ms_p99", percentile(recorder.errors_ms, 99), 3);
+    print("tick_drift_ms_500_words", recorder.drift_ms, 3);
 }
 
 // --- start-up: a child process that shows the window and reports once it is exposed ---

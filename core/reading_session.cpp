@@ -2,8 +2,7 @@
 
 #include "core/pacing.h"
 #include "core/sentences.h"
-
-#include <QTimer>
+#include "core/tick_timer.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,19 +10,18 @@
 
 namespace zelvo {
 
-ReadingSession::ReadingSession(QObject *parent) : QObject(parent), _tick_timer(new QTimer(this))
+ReadingSession::ReadingSession(QObject *parent) : QObject(parent), _tick_timer(new TickTimer(this))
 {
     _tick_timer->setObjectName(QStringLiteral("tick_timer"));
-    _tick_timer->setSingleShot(true);
-    // Qt's default coarse timers may fire 5 % early or late: 3 ms at 900 words per minute.
-    _tick_timer->setTimerType(Qt::PreciseTimer);
-    connect(_tick_timer, &QTimer::timeout, this, &ReadingSession::_tick);
+    connect(_tick_timer, &TickTimer::timeout, this, &ReadingSession::_tick);
     _timing = pace_timing(_pacing, _options, _pace_counts);
 }
 
 void ReadingSession::set_pacing(const PaceSettings &settings)
 {
     _pacing = settings;
+    // A new pace starts its own schedule from the next word on.
+    _tick_timer->restart_schedule();
     // A delay per pace class (and a factor per class with long-word time): the time left is
     // then a sum of a few products.
     _timing = pace_timing(_pacing, _options, _pace_counts);
@@ -33,6 +31,7 @@ void ReadingSession::set_options(const ReadingOptions &options)
 {
     _options = options;
     _options.words_at_once = std::clamp(_options.words_at_once, 1, WORDS_AT_ONCE_MAX);
+    _tick_timer->restart_schedule();
     _timing = pace_timing(_pacing, _options, _pace_counts);
     if (_words.empty())
         return;
@@ -187,7 +186,7 @@ void ReadingSession::_tick()
     if (_part + 1 < part_count()) {
         ++_part;
         Q_EMIT word_changed(_index);
-        _arm_tick();
+        _arm_next_tick();
         Q_EMIT ticked();
         return;
     }
@@ -201,8 +200,10 @@ void ReadingSession::_tick()
     _index = _chunk_last + 1;
     _land();
     Q_EMIT word_changed(_index);
-    // Armed after the update on purpose: each word's delay runs from when it is on screen.
-    _arm_tick();
+    // Armed after the update, with the delay of the word now on screen, counted from when the
+    // last tick was due: the time the update took, or a late tick, comes off this word's wait
+    // rather than adding up over the reading.
+    _arm_next_tick();
     Q_EMIT ticked();
 }
 
@@ -288,7 +289,13 @@ void ReadingSession::_show_at(qsizetype index)
 void ReadingSession::_arm_tick()
 {
     _tick_timer->start(_delay_ms());
-    _after_id = _tick_timer->timerId();
+    _after_id = _tick_timer->arming_id();
+}
+
+void ReadingSession::_arm_next_tick()
+{
+    _tick_timer->start_next(_delay_ms());
+    _after_id = _tick_timer->arming_id();
 }
 
 void ReadingSession::_cancel_timer()

@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
-
 namespace zelvo {
+
+class TickTimer;
 
 class ReadingSession : public QObject
 {
@@ -48,7 +48,7 @@ public:
     QString shown_text() const;
     /// All parts of all words, each word counted once per part.
     qsizetype total_parts() const { return _pace_counts.total_parts(); }
-    /// The pending tick: the tick timer's id while one is armed.
+    /// The pending tick: the tick timer's arming while one is armed.
     std::optional<int> after_id() const noexcept { return _after_id; }
 
     // --- pacing ---
@@ -121,7 +121,10 @@ Q_SIGNALS:
     void document_changed();
 
 private:
+    /// Arms the tick with the delay of what is on screen, from now: a new schedule.
     void _arm_tick();
+    /// The same from when the last tick was due, keeping to the schedule.
+    void _arm_next_tick();
     void _cancel_timer();
     /// Pauses, moves to index and shows it; index must lie in the list.
     void _show_at(qsizetype index);
@@ -144,8 +147,8 @@ private:
     /// Play goes a few words back first (with step back on): set by a pause of playback,
     /// cleared by every move and by Prepare.
     bool _step_back_due = false;
-    /// The one tick timer: one-shot, precise, re-armed for every word.
-    QTimer *_tick_timer;
+    /// The one tick timer: one-shot, exact to the microsecond, re-armed for every word.
+    TickTimer *_tick_timer;
 };
 
 } // namespace zelvo

@@ -5,6 +5,7 @@
 #include "sources/epub_book.h"
 #include "sources/file_bytes.h"
 #include "sources/parse_protocol.h"
+#include "sources/pdf_outline.h"
 #include "sources/pdf_pages.h"
 
 #include <QCoreApplication>
@@ -259,6 +260,14 @@ int work(const char *kind, const char *path, int slice, int slices, int cpu_seco
                 record(RecordType::page, number_bytes(std::uint32_t(i)) + doc->text(i).toUtf8());
             }
         }
+        // The first child alone reads the outline; a chapter of a PDF names its page, which
+        // the parent turns into where the page's text starts.
+        if (slice == 0)
+            for (const PdfOutlineEntry &entry : pdf_outline(*bytes))
+                if (entry.page < pages)
+                    record(RecordType::chapter, number_bytes(std::uint32_t(entry.level)) +
+                                                    number_bytes(std::uint32_t(entry.page)) +
+                                                    entry.title.toUtf8());
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
@@ -575,9 +584,13 @@ void ParseJob::take_output(Worker &worker)
             break;
         }
         case RecordType::chapter: {
-            // No more chapters than the text has places, each at most a line of title.
-            if (m_kind != ParseKind::epub || record->payload.size() > 64 * 1024 + 8 ||
-                qint64(m_chapters.size()) >= MAX_INPUT_BYTES / 2)
+            // No more chapters than the text has places, each at most a line of title; a PDF's
+            // from the first child, each at a page of the document.
+            const bool pdf = m_kind == ParseKind::pdf;
+            if (m_kind == ParseKind::html || record->payload.size() > 64 * 1024 + 8 ||
+                qint64(m_chapters.size()) >= MAX_INPUT_BYTES / 2 ||
+                (pdf &&
+                 (worker.slice != 0 || qint64(record_number_at(*record, 4)) >= m_page_total)))
                 return fail(stopped_message(m_kind));
             const QByteArrayView payload(record->payload);
             std::uint32_t offset = 0;
@@ -690,6 +703,7 @@ void ParseJob::take_exit(Worker &worker)
         if (text.size() > MAX_INPUT_BYTES)
             return fail(pdf_text_too_long_message());
         LoadResult result = LoadResult::success(std::move(text));
+        take_pdf_chapters(result, page_starts);
         result.page_starts = std::move(page_starts);
         return finish(std::move(result));
     }
@@ -709,8 +723,19 @@ void ParseJob::take_exit(Worker &worker)
     if (text.size() > MAX_INPUT_BYTES)
         return fail(pdf_text_too_long_message());
     LoadResult result = LoadResult::success(std::move(text));
+    take_pdf_chapters(result, page_starts);
     result.page_starts = std::move(page_starts);
     finish(std::move(result));
+}
+
+void ParseJob::take_pdf_chapters(LoadResult &result, const std::vector<qsizetype> &page_starts)
+{
+    // A PDF's chapter came with its page.
+    for (TextMark &mark : m_chapters)
+        if (std::size_t(mark.offset) < page_starts.size())
+            result.chapters.push_back(
+                {std::move(mark.title), mark.level, page_starts[std::size_t(mark.offset)]});
+    m_chapters.clear();
 }
 
 void ParseJob::fail(const QString &message)

@@ -95,6 +95,8 @@ private:
     void take_output(Worker &worker);
     void on_exit(Worker &worker);
     void take_exit(Worker &worker);
+    /// A PDF's chapters, each named by its page, placed where the page starts in the text.
+    void take_pdf_chapters(LoadResult &result, const std::vector<qsizetype> &page_starts);
     QString out_of_memory_message() const;
     int cpu_seconds_of(const Worker &worker) const;
     void fail(const QString &message);

@@ -21,7 +21,7 @@ enum class RecordType : char {
     page_lines = 'L',
     text = 'T',           ///< a whole text in UTF-8
     book = 'B',           ///< a book's title, a line feed and its author, in UTF-8
-    chapter = 'C',        ///< a chapter's level, where its text starts (four bytes each), its title
+    chapter = 'C',        ///< a chapter's level, its start (a PDF's: page), four bytes each; title
     paragraph_ends = 'G', ///< where the text's blocks end, four bytes each, in order
     failure = 'E',        ///< a failure message in UTF-8
     out_of_memory = 'M',  ///< the child ran out of memory; no payload

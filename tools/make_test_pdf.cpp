@@ -114,13 +114,19 @@ std::string one_page_pdf(const std::string &content_object)
                          content_object});
 }
 
-} // namespace
-
-std::string make_test_pdf(const std::vector<Page> &pages)
+/// "n 0 R", a reference to object n.
+std::string ref(int number)
 {
-    // Objects 1 catalog, 2 page tree, 3 font, 4 picture; then a page and its content per page.
+    return std::to_string(number) + " 0 R";
+}
+
+/// The objects of a document of pages, the catalog's extra entries given: 1 catalog, 2 page
+/// tree, 3 font, 4 picture, then a page and its content per page.
+std::vector<std::string> document_objects(const std::vector<Page> &pages,
+                                          const std::string &catalog_extra)
+{
     std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R" + catalog_extra + " >>");
     std::string kids;
     for (std::size_t i = 0; i < pages.size(); ++i)
         kids += (i ? " " : "") + std::to_string(5 + 2 * i) + " 0 R";
@@ -141,8 +147,169 @@ std::string make_test_pdf(const std::vector<Page> &pages)
                           std::to_string(6 + 2 * i) + " 0 R >>");
         objects.push_back(stream_object("", page_content(pages[i])));
     }
+    return objects;
+}
 
+/// The entries of an outline as objects numbered from after its root, each list's entries
+/// together and before their children; named destinations gathered for the catalog's tree.
+class OutlineWriter
+{
+public:
+    struct Placed
+    {
+        int first = 0;
+        int last = 0;
+        int count = 0; ///< every entry below, as an outline open all the way down counts them
+    };
+
+    explicit OutlineWriter(int root) : m_next(root + 1) {}
+
+    Placed add(const std::vector<OutlineEntry> &list, int parent)
+    {
+        Placed placed;
+        if (list.empty())
+            return placed;
+        const int first = m_next;
+        m_next += int(list.size());
+        const auto at = objects.size();
+        objects.resize(at + list.size());
+        placed = {first, first + int(list.size()) - 1, int(list.size())};
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const OutlineEntry &entry = list[i];
+            std::string d = "<< /Title " + literal(entry.title) + " /Parent " + ref(parent);
+            if (i > 0)
+                d += " /Prev " + ref(first + int(i) - 1);
+            if (i + 1 < list.size())
+                d += " /Next " + ref(first + int(i) + 1);
+            const std::string dest = "[" + ref(5 + 2 * entry.page) + " /XYZ null null null]";
+            switch (entry.link) {
+            case OutlineEntry::Link::direct:
+                d += " /Dest " + dest;
+                break;
+            case OutlineEntry::Link::named:
+            case OutlineEntry::Link::named_dictionary: {
+                char name[16];
+                std::snprintf(name, sizeof name, "(d%04d)", ++m_names);
+                names += std::string(names.empty() ? "" : " ") + name + " " +
+                         (entry.link == OutlineEntry::Link::named ? dest : "<< /D " + dest + " >>");
+                d += " /Dest " + std::string(name);
+                break;
+            }
+            case OutlineEntry::Link::go_to:
+                d += " /A << /S /GoTo /D " + dest + " >>";
+                break;
+            }
+            const Placed kids = add(entry.kids, first + int(i));
+            if (kids.count > 0) {
+                d += " /First " + ref(kids.first) + " /Last " + ref(kids.last) + " /Count " +
+                     std::to_string(kids.count);
+                placed.count += kids.count;
+            }
+            objects[at + i] = d + " >>";
+        }
+        return placed;
+    }
+
+    std::vector<std::string> objects;
+    std::string names; ///< the named destinations' tree's /Names array, in order
+private:
+    int m_next;
+    int m_names = 0;
+};
+
+} // namespace
+
+std::string make_test_pdf(const std::vector<Page> &pages)
+{
+    return assemble_pdf(document_objects(pages, ""));
+}
+
+std::string make_test_pdf(const std::vector<Page> &pages, const std::vector<OutlineEntry> &outline)
+{
+    const int root = int(5 + 2 * pages.size());
+    OutlineWriter writer(root);
+    const OutlineWriter::Placed top = writer.add(outline, root);
+    std::string catalog_extra = " /Outlines " + ref(root) + " /PageMode /UseOutlines";
+    if (!writer.names.empty())
+        catalog_extra += " /Names << /Dests << /Names [" + writer.names + "] >> >>";
+    std::vector<std::string> objects = document_objects(pages, catalog_extra);
+    objects.push_back("<< /Type /Outlines /First " + ref(top.first) + " /Last " + ref(top.last) +
+                      " /Count " + std::to_string(top.count) + " >>");
+    for (std::string &object : writer.objects)
+        objects.push_back(std::move(object));
     return assemble_pdf(objects);
+}
+
+std::string make_outlined_book_pdf()
+{
+    using Link = OutlineEntry::Link;
+    return make_test_pdf(
+        {{{"Part one begins"}},
+         {{"Chapter one text"}},
+         {{"Chapter two text", "more"}},
+         {{"Section text"}},
+         {{"Part two caf\xE9"}}},
+        {{"Part One",
+          0,
+          Link::direct,
+          {{"Chapter 1", 1, Link::named},
+           {"Chapter 2", 2, Link::go_to, {{"Section 2.1", 3, Link::named_dictionary}}}}},
+         {"Part Two: caf\xE9", 4, Link::go_to}});
+}
+
+std::string make_broken_outline_pdf(const std::vector<Page> &pages, BrokenOutline how)
+{
+    const int root = int(5 + 2 * pages.size());
+    const std::string first_page = ref(5);
+    std::vector<std::string> outline;
+    std::string catalog_extra = " /Outlines " + ref(root);
+    switch (how) {
+    case BrokenOutline::missing_object:
+        catalog_extra = " /Outlines " + ref(root + 100);
+        break;
+    case BrokenOutline::not_a_dictionary:
+        outline = {"<< /Type /Outlines /First 42 /Last (none) /Count -7 >>"};
+        break;
+    case BrokenOutline::looping_entries:
+        // Each entry is the other's next, and the first is its own child.
+        outline = {"<< /Type /Outlines /First " + ref(root + 1) + " /Last " + ref(root + 2) +
+                       " /Count 2 >>",
+                   "<< /Title (One) /Parent " + ref(root) + " /Next " + ref(root + 2) + " /First " +
+                       ref(root + 1) + " /Last " + ref(root + 1) + " /Dest [" + first_page +
+                       " /Fit] >>",
+                   "<< /Title (Two) /Parent " + ref(root) + " /Next " + ref(root + 1) + " /Dest [" +
+                       first_page + " /Fit] >>"};
+        break;
+    case BrokenOutline::bad_destinations:
+        // A page that is not there, a name that is not defined, an action of another kind.
+        outline = {"<< /Type /Outlines /First " + ref(root + 1) + " /Last " + ref(root + 3) +
+                       " /Count 3 >>",
+                   "<< /Title (Gone) /Parent " + ref(root) + " /Next " + ref(root + 2) +
+                       " /Dest [" + ref(root + 50) + " /Fit] >>",
+                   "<< /Title (Nameless) /Parent " + ref(root) + " /Prev " + ref(root + 1) +
+                       " /Next " + ref(root + 3) + " /Dest (nowhere) >>",
+                   "<< /Title (Elsewhere) /Parent " + ref(root) + " /Prev " + ref(root + 2) +
+                       " /A << /S /URI /URI (https://example.org/) >> >>"};
+        break;
+    case BrokenOutline::damaged_object:
+        outline = {"<< /Type /Outlines /First " + ref(root + 1) + " /Last " + ref(root + 1) +
+                       " /Count 1 >>",
+                   "<< /Title (Damaged) /Parent " + ref(root) + " /Dest [" + first_page +
+                       " /Fit] >>"};
+        break;
+    }
+    std::vector<std::string> objects = document_objects(pages, catalog_extra);
+    for (std::string &object : outline)
+        objects.push_back(std::move(object));
+    std::string pdf = assemble_pdf(objects);
+    if (how == BrokenOutline::damaged_object) {
+        // The outline's entry no longer starts where the cross-reference table says.
+        const std::string head = std::to_string(root + 1) + " 0 obj\n<<";
+        const std::size_t at = pdf.rfind(head);
+        if (at != std::string::npos)
+            pdf.replace(at, head.size(), std::string(head.size(), '#'));
+    }
+    return pdf;
 }
 
 std::string assemble_pdf(const std::vector<std::string> &objects)

@@ -24,6 +24,41 @@ struct Page
 /// table. An empty list gives a document whose page tree has no pages.
 std::string make_test_pdf(const std::vector<Page> &pages);
 
+/// An entry of a document's outline (its bookmarks).
+struct OutlineEntry
+{
+    /// How the entry names its page: an explicit destination, a named destination (kept in the
+    /// catalog's name tree) as an array or as a dictionary whose /D holds it (as pdfTeX writes
+    /// them), or a GoTo action.
+    enum class Link { direct, named, named_dictionary, go_to };
+    std::string title; ///< bytes in PDFDocEncoding (Latin-1 for letters like é)
+    int page = 0;      ///< from 0
+    Link link = Link::direct;
+    std::vector<OutlineEntry> kids = {};
+};
+
+/// The same with an outline of the given entries, nested ones below their parent.
+std::string make_test_pdf(const std::vector<Page> &pages, const std::vector<OutlineEntry> &outline);
+
+/// A book of five pages of three, three, four, two and three words with an outline: "Part One"
+/// (page 1) holds "Chapter 1" (page 2, by a named destination) and "Chapter 2" (page 3, by a
+/// GoTo action), which holds "Section 2.1" (page 4, by a named destination that is a
+/// dictionary); then "Part Two: café" (page 5).
+std::string make_outlined_book_pdf();
+
+/// The ways make_broken_outline_pdf breaks a document's outline.
+enum class BrokenOutline {
+    missing_object,   ///< the catalog's outline is an object the file does not hold
+    not_a_dictionary, ///< the outline's first entry is a number, its last a string
+    looping_entries,  ///< entries that are each other's next, and one its own child
+    bad_destinations, ///< a page that is not there, an undefined name, a link to a web page
+    damaged_object,   ///< an entry's object is overwritten where the cross-reference points
+};
+
+/// A document of pages, as make_test_pdf makes it, whose outline is broken as how says; its
+/// pages are whole.
+std::string make_broken_outline_pdf(const std::vector<Page> &pages, BrokenOutline how);
+
 /// A PDF made of the given objects (numbered from 1, the first one the catalog).
 std::string assemble_pdf(const std::vector<std::string> &objects);
 

@@ -8,7 +8,7 @@ set -euo pipefail
 debian_program=(
   build-essential cmake ninja-build pkg-config ca-certificates ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev libssl-dev libxml2-dev libzip-dev libpoppler-cpp-dev nlohmann-json3-dev libicu-dev
+  libcurl4-openssl-dev libssl-dev libxml2-dev libzip-dev libpoppler-cpp-dev libqpdf-dev nlohmann-json3-dev libicu-dev
   libhunspell-dev hunspell-en-us
   fonts-dejavu-core
 )
@@ -20,7 +20,7 @@ debian_tests=(
   python3 poppler-utils qpdf desktop-file-utils appstream dpkg-dev file locales
 )
 
-brew_program=(cmake ccache ninja pkg-config qt curl openssl@3 libxml2 libzip poppler nlohmann-json icu4c hunspell)
+brew_program=(cmake ccache ninja pkg-config qt curl openssl@3 libxml2 libzip poppler qpdf nlohmann-json icu4c hunspell)
 brew_tests=(googletest cpp-httplib python@3 clang-format qpdf)
 
 debian_packages=("${debian_program[@]}")

@@ -186,6 +186,58 @@ TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
     EXPECT_TRUE(readout->text().startsWith(QStringLiteral("1 / 5 · ")));
 }
 
+// A PDF's outline is its list of chapters: each at the first word of its page.
+TEST_F(EpubBooksTest, PdfOutline_ChaptersMenuAndKeys)
+{
+    RSVPApp &w = open_hooked_window();
+    RSVPAppPeer::open_arguments(
+        w, {write_file(QStringLiteral("book.pdf"),
+                       QByteArray::fromStdString(test_pdf::make_outlined_book_pdf()))});
+    finish_load();
+    ASSERT_EQ(RSVPAppPeer::words(w).size(), 15);
+    QMenu *menu = child<QMenu>("chapters_menu");
+    const auto items = [&] {
+        Q_EMIT menu->aboutToShow();
+        QStringList texts;
+        for (QAction *item : menu->actions())
+            if (item->objectName() == QLatin1String("chapter_action"))
+                texts << (item->isChecked() ? QStringLiteral("[x] ") : QString()) + item->text();
+        return texts;
+    };
+    EXPECT_EQ(items(), (QStringList{"[x] Part One", "    Chapter 1", "    Chapter 2",
+                                    "        Section 2.1", QStringLiteral("Part Two: café")}));
+    QLabel *readout = child<QLabel>("progress_label");
+    EXPECT_TRUE(readout->text().startsWith(QStringLiteral("Chapter 1 of 5 · 1 / 15 · ")))
+        << readout->text().toStdString();
+
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+    };
+    paste_area()->setFocus();
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(RSVPAppPeer::index(w), 3) << "the first word of page 2";
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(RSVPAppPeer::index(w), 10);
+    EXPECT_EQ(items()[3], "[x]         Section 2.1");
+    Q_EMIT menu->aboutToShow();
+    for (QAction *item : menu->actions())
+        if (item->text() == QStringLiteral("Part Two: café"))
+            item->trigger();
+    EXPECT_EQ(RSVPAppPeer::index(w), 12);
+    EXPECT_EQ(status_text(), "Word 13 of 15");
+
+    // A broken outline: the PDF loads all the same, without chapters.
+    RSVPAppPeer::open_arguments(
+        w, {write_file(QStringLiteral("broken.pdf"),
+                       QByteArray::fromStdString(test_pdf::make_broken_outline_pdf(
+                           {{{"still read"}}}, test_pdf::BrokenOutline::not_a_dictionary)))});
+    finish_load();
+    ASSERT_EQ(RSVPAppPeer::words(w).size(), 2);
+    EXPECT_TRUE(items().isEmpty());
+    EXPECT_NE(w.findChild<QAction *>(QStringLiteral("chapters_none_action")), nullptr);
+}
+
 TEST_F(EpubBooksTest, GoTo_WordPercentageAndPage_OutOfRangeSaysWhy)
 {
     RSVPApp &w = open_hooked_window();

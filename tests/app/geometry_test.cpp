@@ -1,5 +1,6 @@
 #include "app_test_fixture.h"
 
+#include "core/tick_timer.h"
 #include "ui/disclosure_label.h"
 
 #include <QGuiApplication>
@@ -288,7 +289,7 @@ TEST_F(GeometryTest, Close_FirstRunWritesTheThreeKeysInOneSave)
     // Destroyed later, when the loop comes round: the tick is already gone.
     ASSERT_FALSE(window.isNull());
     EXPECT_FALSE(RSVPAppPeer::tick_armed(*window));
-    EXPECT_FALSE(window->findChild<QTimer *>(QStringLiteral("tick_timer"))->isActive());
+    EXPECT_FALSE(window->findChild<zelvo::TickTimer *>(QStringLiteral("tick_timer"))->is_active());
     ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
 
     EXPECT_EQ(prefs_bytes(), "{\n"

@@ -1,13 +1,13 @@
 #include "app_test_fixture.h"
 
 #include "core/pacing.h"
+#include "core/tick_timer.h"
 #include "ui/disclosure_label.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -101,7 +101,7 @@ TEST_F(AppTest, Play_CollapsesTheSourceAndAdvances)
     slider("wpm_scale")->set_value(900);
     prepare(numbered_words(50));
     RealSlider *position = slider("progress_scale");
-    auto *tick = child<QTimer>("tick_timer");
+    auto *tick = child<TickTimer>("tick_timer");
     auto *source_body = child<QWidget>("source_body");
     auto *source_disclosure = child<DisclosureLabel>("source_disclosure");
     click("play_button");
@@ -111,7 +111,7 @@ TEST_F(AppTest, Play_CollapsesTheSourceAndAdvances)
     EXPECT_FALSE(source_body->isVisible());
     EXPECT_EQ(source_disclosure->text(), "▶");
     EXPECT_TRUE(main_window_has_focus());
-    EXPECT_EQ(tick->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(tick->exact());
     ASSERT_TRUE(wait_until([&] { return Peer::index(w) >= 2; }));
     EXPECT_EQ(status_text(), "Playing… (Pause to stop timer)") << "ticks leave the status alone";
     EXPECT_EQ(position->value(), double(Peer::index(w) + 1));
@@ -124,7 +124,7 @@ TEST_F(AppTest, Play_CollapsesTheSourceAndAdvances)
     EXPECT_FALSE(Peer::playing(w));
     EXPECT_FALSE(Peer::tick_armed(w));
     EXPECT_EQ(status_text(), "Paused.");
-    EXPECT_FALSE(tick->isActive());
+    EXPECT_FALSE(tick->is_active());
     click("play_button");
     EXPECT_TRUE(source_body->isHidden()) << "every Play collapses it";
 }
@@ -164,11 +164,11 @@ TEST_F(AppTest, Play_ArmsTheDelayOfTheWordOnScreen)
     prepare(QStringLiteral("Stop. go 12345"));
     child<QCheckBox>("long_number_var")->setChecked(true);
     slider("long_number_scale")->set_value(3.0);
-    auto *tick = child<QTimer>("tick_timer");
+    auto *tick = child<TickTimer>("tick_timer");
     // After each tick has shown its word: the word's index and the delay armed for it.
     std::vector<std::pair<qsizetype, int>> armed;
     const QObject recorder;
-    QObject::connect(tick, &QTimer::timeout, &recorder,
+    QObject::connect(tick, &TickTimer::timeout, &recorder,
                      [&] { armed.emplace_back(Peer::index(w), tick->interval()); });
     click("play_button");
     EXPECT_EQ(tick->interval(), word_delay_ms(300, true, 3.0, u"Stop."));
@@ -189,7 +189,7 @@ TEST_F(AppTest, Play_WhilePlaying_RestartsTheDelayInPlace)
     click("play_button");
     EXPECT_EQ(Peer::index(w), 0);
     EXPECT_TRUE(Peer::tick_armed(w));
-    EXPECT_TRUE(child<QTimer>("tick_timer")->isActive());
+    EXPECT_TRUE(child<TickTimer>("tick_timer")->is_active());
     EXPECT_TRUE(Peer::playing(w));
 }
 
@@ -198,9 +198,9 @@ TEST_F(AppTest, StaleTick_DoesNothing)
     RSVPApp &w = open_window();
     prepare(numbered_words(5));
     // A tick that comes while paused, as one already due when Pause was pressed would.
-    auto *tick = child<QTimer>("tick_timer");
+    auto *tick = child<TickTimer>("tick_timer");
     tick->start(0);
-    ASSERT_TRUE(wait_until([&] { return !tick->isActive(); }));
+    ASSERT_TRUE(wait_until([&] { return !tick->is_active(); }));
     EXPECT_EQ(Peer::index(w), 0);
     EXPECT_FALSE(Peer::tick_armed(w));
     EXPECT_EQ(word_line(), pivot_for_word(u"w1").line);
@@ -237,14 +237,14 @@ TEST_F(AppTest, StepsStopPlayback)
 {
     RSVPApp &w = open_window();
     prepare(numbered_words(10));
-    auto *tick = child<QTimer>("tick_timer");
+    auto *tick = child<TickTimer>("tick_timer");
     for (const char *name : {"back_button", "forward_button", "restart_button"}) {
         click("play_button");
         ASSERT_TRUE(Peer::playing(w));
         click(name);
         EXPECT_FALSE(Peer::playing(w)) << name;
         EXPECT_FALSE(Peer::tick_armed(w)) << name;
-        EXPECT_FALSE(tick->isActive()) << name;
+        EXPECT_FALSE(tick->is_active()) << name;
     }
 }
 

@@ -1,13 +1,12 @@
 #include "app_test_fixture.h"
 
+#include "core/tick_timer.h"
 #include "ui/disclosure_label.h"
 #include "ui/fonts.h"
 #include "word_pixels.h"
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include <cmath>
 
@@ -60,7 +59,7 @@ TEST_F(AppTest, LongWords_EveryLetterShownInPartsOnThePivotColumn)
     ASSERT_TRUE(wait_until([&] { return w.width() == 1600; }));
     slider("wpm_scale")->set_value(80); // 750 ms a word
     auto *display = child<WordDisplay>("word_text");
-    auto *tick = child<QTimer>("tick_timer");
+    auto *tick = child<TickTimer>("tick_timer");
     const struct
     {
         int length;
@@ -96,8 +95,7 @@ TEST_F(AppTest, LongWords_EveryLetterShownInPartsOnThePivotColumn)
             EXPECT_GT(ink.left, 0);
             EXPECT_LT(ink.right, display->width() - 1) << c.length << " part " << part;
 
-            QTimerEvent fired(tick->timerId());
-            QCoreApplication::sendEvent(tick, &fired);
+            tick->fire_now();
         }
         EXPECT_EQ(letters, word) << "every letter, in order";
         EXPECT_EQ(Peer::index(w), 2);

@@ -2,6 +2,7 @@
 #include "app_test_fixture.h"
 
 #include "core/pacing.h"
+#include "core/tick_timer.h"
 #include "ui/about_dialog.h"
 #include "ui/about_picture.h"
 #include "ui/disclosure_label.h"
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace zelvo {
@@ -392,14 +392,14 @@ TEST_F(ShortcutTest, SpeedKeys_HeldToTheSliderRange_PlaybackGoesOn)
     speed->set_value(300);
     click("play_button");
     ASSERT_TRUE(Peer::playing(w));
-    auto *tick = child<QTimer>("tick_timer");
-    const int pending = tick->timerId();
+    auto *tick = child<TickTimer>("tick_timer");
+    const int pending = tick->arming_id();
     const int armed_delay = tick->interval();
     press(Qt::Key_Up);
     press(Qt::Key_Up);
     EXPECT_TRUE(Peer::playing(w));
-    EXPECT_TRUE(tick->isActive());
-    EXPECT_EQ(tick->timerId(), pending) << "the tick was not re-armed";
+    EXPECT_TRUE(tick->is_active());
+    EXPECT_EQ(tick->arming_id(), pending) << "the tick was not re-armed";
     EXPECT_EQ(tick->interval(), armed_delay);
     EXPECT_EQ(Peer::index(w), 0);
     EXPECT_EQ(speed->value(), 320);

@@ -1,13 +1,14 @@
 // The reading session without a window: driven through its operations, watched through its
 // signals and the one tick timer it owns.
 #include "core/reading_session.h"
+#include "core/tick_timer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -45,9 +46,9 @@ struct Recorder
     std::vector<QString> changed;
 };
 
-QTimer *tick_timer(ReadingSession &session)
+TickTimer *tick_timer(ReadingSession &session)
 {
-    return session.findChild<QTimer *>(QStringLiteral("tick_timer"));
+    return session.findChild<TickTimer *>(QStringLiteral("tick_timer"));
 }
 
 /// What must hold after every operation.
@@ -60,9 +61,9 @@ void expect_invariants(ReadingSession &session)
         EXPECT_TRUE(session.index() >= 0 && session.index() < count) << session.index();
     // A tick is pending exactly while playing.
     EXPECT_EQ(session.after_id().has_value(), session.playing());
-    EXPECT_EQ(tick_timer(session)->isActive(), session.playing());
+    EXPECT_EQ(tick_timer(session)->is_active(), session.playing());
     if (session.after_id()) {
-        EXPECT_EQ(*session.after_id(), tick_timer(session)->timerId());
+        EXPECT_EQ(*session.after_id(), tick_timer(session)->arming_id());
     }
 }
 
@@ -170,8 +171,7 @@ TEST(ReadingSession, EveryTick_RearmsWithTheNewWordsDelay)
                      [&] { intervals.push_back(tick_timer(session)->interval()); });
     ASSERT_TRUE(session._play());
     EXPECT_EQ(tick_timer(session)->interval(), session._delay_ms());
-    EXPECT_EQ(tick_timer(session)->timerType(), Qt::PreciseTimer);
-    EXPECT_TRUE(tick_timer(session)->isSingleShot());
+    EXPECT_TRUE(tick_timer(session)->exact());
     ASSERT_TRUE(run_until([&] { return !session.playing(); }));
 
     ASSERT_EQ(intervals.size(), 3u);
@@ -192,6 +192,41 @@ TEST(ReadingSession, SpeedChangedWhilePlaying_TimesTheNextWord)
     EXPECT_EQ(session._delay_ms(), 66);
 }
 
+// Each word's tick is due its delay after the last one was due, not after the update that
+// showed the word; a change of pace, and a new Play, start the schedule again from then.
+TEST(ReadingSession, Ticks_KeepToTheScheduleThatPlayStarted)
+{
+    using std::chrono::milliseconds;
+    ReadingSession session;
+    session.set_pacing(PaceSettings{300, false, 2.0});
+    session._prepare(QStringLiteral("one two, three. four five six seven"));
+    TickTimer *tick = tick_timer(session);
+    std::vector<TickTimer::clock::time_point> deadlines;
+    std::vector<TickTimer::clock::time_point> shown_at;
+    std::vector<int> delays;
+    QObject::connect(&session, &ReadingSession::word_changed,
+                     [&] { shown_at.push_back(TickTimer::clock::now()); });
+    QObject::connect(&session, &ReadingSession::ticked, [&] {
+        deadlines.push_back(tick->deadline());
+        delays.push_back(tick->interval());
+        if (deadlines.size() == 3)
+            session.set_pacing(PaceSettings{400, false, 2.0});
+    });
+    ASSERT_TRUE(session._play());
+    deadlines.push_back(tick->deadline());
+    delays.push_back(tick->interval());
+    shown_at.push_back(TickTimer::clock::now());
+    ASSERT_TRUE(run_until([&] { return !session.playing(); }));
+    ASSERT_EQ(deadlines.size(), 7u);
+    ASSERT_EQ(shown_at.size(), 8u) << "Play, six ticks and the end";
+    for (std::size_t i = 1; i < deadlines.size(); ++i) {
+        if (i == 3) // armed after the change of pace: from when the word was shown
+            EXPECT_GE(deadlines[i], shown_at[i] + milliseconds(delays[i]));
+        else
+            EXPECT_EQ(deadlines[i] - deadlines[i - 1], milliseconds(delays[i])) << "tick " << i;
+    }
+    EXPECT_EQ(delays[4], 150) << "the new pace";
+}
 TEST(ReadingSession, Moves_HoldToTheListAndSayWhere)
 {
     struct Case

@@ -176,6 +176,28 @@ TEST_F(WordsCommand, Chapters_OneLineEach_FirstWordLevelAndTitle)
     EXPECT_TRUE(result.out.isEmpty());
 }
 
+// A PDF's outline: each entry at the first word of its page, nested entries one level down;
+// a PDF without one, or with a broken one, prints nothing and does not fail.
+TEST_F(WordsCommand, Chapters_OfAPdfOutline)
+{
+    const QString book =
+        write_file(QStringLiteral("book.pdf"),
+                   QByteArray::fromStdString(zelvo::test_pdf::make_outlined_book_pdf()));
+    ToolResult result = run({QStringLiteral("--chapters"), book});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "1\t1\tPart One\n4\t2\tChapter 1\n7\t2\tChapter 2\n11\t3\tSection "
+                          "2.1\n13\t1\tPart Two: caf\xC3\xA9\n");
+    const std::vector<zelvo::test_pdf::Page> pages = {{{"plain words"}}};
+    for (const std::string &pdf : {zelvo::test_pdf::make_test_pdf(pages),
+                                   zelvo::test_pdf::make_broken_outline_pdf(
+                                       pages, zelvo::test_pdf::BrokenOutline::not_a_dictionary)}) {
+        result = run({QStringLiteral("--chapters"),
+                      write_file(QStringLiteral("plain.pdf"), QByteArray::fromStdString(pdf))});
+        EXPECT_EQ(result.code, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+}
+
 TEST_F(WordsCommand, UnreadableSource_TheLoadersMessageAndAFailure)
 {
     const QString fifo = dir.filePath(QStringLiteral("pipe"));

@@ -322,6 +322,72 @@ TEST_F(JobsTest, Parse_PdfSplitOverWorkers_SameTextAsInProcess)
     }
 }
 
+// The outline comes from the first child alone, each entry at where its page's text starts,
+// from a file and from the bytes of a fetched PDF alike.
+TEST_F(JobsTest, Parse_PdfOutline_ChaptersStartWhereTheirPagesStart)
+{
+    const QByteArray bytes = QByteArray::fromStdString(test_pdf::make_outlined_book_pdf());
+    const QString path = write_file(QStringLiteral("book.pdf"), bytes);
+    const struct
+    {
+        const char *title;
+        int level;
+        int page;
+    } expected[] = {{"Part One", 1, 0},
+                    {"Chapter 1", 2, 1},
+                    {"Chapter 2", 2, 2},
+                    {"Section 2.1", 3, 3},
+                    {"Part Two: caf\u00e9", 1, 4}};
+    // Cleaned text too: its pages start where their first words went.
+    for (const bool clean : {false, true}) {
+        for (const int workers : {1, 2, 5}) {
+            for (const bool from_file : {true, false}) {
+                ParseJob job;
+                job.set_worker_count(workers);
+                job.set_clean_up(clean);
+                if (from_file)
+                    job.set_pdf_file(path);
+                else
+                    job.set_body(ParseKind::pdf, bytes);
+                const LoadResult parsed = test::run_to_end(job);
+                ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
+                ASSERT_EQ(parsed.page_starts.size(), 5u);
+                ASSERT_EQ(parsed.chapters.size(), std::size(expected)) << workers;
+                for (std::size_t i = 0; i < std::size(expected); ++i) {
+                    const TextMark &mark = parsed.chapters[i];
+                    EXPECT_EQ(mark.title, QString::fromUtf8(expected[i].title)) << workers;
+                    EXPECT_EQ(mark.level, expected[i].level);
+                    EXPECT_EQ(mark.offset, parsed.page_starts[std::size_t(expected[i].page)])
+                        << expected[i].title << ", " << workers << " workers"
+                        << (from_file ? " file" : " bytes") << (clean ? ", cleaned" : "");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(JobsTest, Parse_BrokenOutline_LoadsTheTextAllTheSame)
+{
+    const std::vector<test_pdf::Page> pages = {{{"First page words"}}, {{"Second page"}}};
+    const QByteArray plain = QByteArray::fromStdString(test_pdf::make_test_pdf(pages));
+    const LoadResult expected = pdf_to_text(plain);
+    ASSERT_TRUE(expected.ok());
+    for (const auto how :
+         {test_pdf::BrokenOutline::missing_object, test_pdf::BrokenOutline::not_a_dictionary,
+          test_pdf::BrokenOutline::looping_entries, test_pdf::BrokenOutline::bad_destinations,
+          test_pdf::BrokenOutline::damaged_object}) {
+        ParseJob job;
+        job.set_pdf_file(
+            write_file(QStringLiteral("broken.pdf"),
+                       QByteArray::fromStdString(test_pdf::make_broken_outline_pdf(pages, how))));
+        const LoadResult parsed = test::run_to_end(job);
+        ASSERT_TRUE(parsed.ok()) << int(how) << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.text, expected.text) << int(how);
+        for (const TextMark &mark : parsed.chapters)
+            EXPECT_EQ(mark.offset, 0) << int(how) << ": every entry there leads to page 1";
+    }
+}
+
 TEST_F(JobsTest, Parse_Failures_SameMessagesAsInProcess)
 {
     const QByteArray not_pdf_bytes = "plain words, no PDF";
@@ -581,6 +647,12 @@ TEST_F(JobsTest, Parse_ChildSendsWhatTheDocumentCannotHold_ClearMessage)
         {"a page before the count", R"(P\005\0\0\0\0\0\0\0x)", 0, stopped},
         {"two counts", R"(N\004\0\0\0\001\0\0\0N\004\0\0\0\002\0\0\0)", 0, stopped},
         {"a record longer than its payload", R"(E\144\0\0\0abc)", 0, stopped},
+        {"a chapter at its page",
+         R"(N\004\0\0\0\001\0\0\0C\012\0\0\0\001\0\0\0\0\0\0\0OnP\006\0\0\0\0\0\0\0hiD\0\0\0\0)", 0,
+         ""},
+        {"a chapter beyond the pages", R"(N\004\0\0\0\001\0\0\0C\012\0\0\0\001\0\0\0\001\0\0\0On)",
+         0, stopped},
+        {"a chapter before the count", R"(C\012\0\0\0\001\0\0\0\0\0\0\0On)", 0, stopped},
         {"out of memory told by the status", "", 87,
          "The PDF could not be read: it needs more than 1 MiB of memory."},
     };
