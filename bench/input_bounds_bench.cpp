@@ -303,6 +303,7 @@ int main()
         std::printf("pdf1000_peak_rss_mb: %.0f\n", peak.self_mb);
         std::printf("pdf1000_peak_rss_bound_mb: %.0f\n",
                     3 * peak.text_units * 2 / (1024.0 * 1024.0) + 150);
+        std::printf("pdf1000_text_utf16_mb: %.1f\n", peak.text_units * 2 / (1024.0 * 1024.0));
         std::printf("pdf1000_reader_peak_rss_mb: %.0f\n", peak.readers_mb);
         std::fflush(stdout);
     }
