@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 #include "app/rsvp_app.h"
-#include "sources/parse_job.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,9 +14,6 @@ void drop_message(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 int main(int argc, char *argv[])
 {
-    // The same program reads untrusted documents in child processes of itself.
-    if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
-        return *worker;
     qInstallMessageHandler(drop_message);
     // A word list, help or version for a shell: no window, no display.
     if (const std::optional<int> done = zelvo::run_command_line_if_asked(argc, argv))

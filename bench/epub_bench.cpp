@@ -1,5 +1,5 @@
-// A project-made book of 300,000 words in 60 chapters, read as an EPUB in a parser child (this
-// program is its own child) against the same words read as a text file in the same run; and
+// A project-made book of 300,000 words in 60 chapters, read as an EPUB in a parser child (the
+// document reader of this build) against the same words read as a text file in the same run; and
 // the peak memory of that child.
 #include "bench_timing.h"
 #include "core/tokenizer.h"
@@ -7,6 +7,7 @@
 #include "sources/text_file_job.h"
 #include "tests/support/epub_maker.h"
 #include "tests/support/job_run.h"
+#include "tests/support/parse_helper.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,8 +78,7 @@ QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &b
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> worker = run_parse_worker_if_asked(argc, argv))
-        return *worker;
+    set_parse_worker_program(test::parse_helper());
     QCoreApplication app(argc, argv);
     const QTemporaryDir dir;
     const Book book = make_book();

@@ -1,11 +1,15 @@
 // Hostile and giant input: peak memory of a fetch whose body never ends, peak memory of a
-// 256 MiB text file taken from "Open Text…" to Ready in the real window, and the time a text of
-// one 10 MB token takes from "Open Text…" to Ready with its first paint. Prints "name: value"
-// lines and asserts nothing. Each figure is measured in a child process of its own, so that
-// each peak is that figure's alone.
+// 256 MiB text file taken from "Open Text…" to Ready in the real window, peak memory of the
+// window with a 1,000-page PDF loaded and prepared (its document readers not counted) against
+// its bound of three times the text's UTF-16 size and 150 MB, and the time a text of one 10 MB
+// token takes from "Open Text…" to Ready with its first paint. Prints "name: value" lines and
+// asserts nothing. Each figure is measured in a child process of its own, so that each peak is
+// that figure's alone.
 #include "app/rsvp_app.h"
+#include "sources/parse_job.h"
 #include "sources/url_job.h"
 #include "tests/support/window_peer.h"
+#include "tools/make_test_pdf.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -178,6 +183,63 @@ int open_text_to_ready(const QString &path, double *elapsed_ms = nullptr)
                : 1;
 }
 
+/// A book of pages pages of 40 lines each.
+std::string book_pdf(int pages)
+{
+    std::vector<test_pdf::Page> list;
+    for (int p = 0; p < pages; ++p) {
+        test_pdf::Page page;
+        for (int line = 0; line < 40; ++line)
+            page.lines.push_back("Page " + std::to_string(p + 1) + ", line " +
+                                 std::to_string(line + 1) +
+                                 ": the quick brown fox jumps over the lazy dog again.");
+        list.push_back(std::move(page));
+    }
+    return test_pdf::make_test_pdf(list);
+}
+
+/// What a window that loaded a PDF tells about its memory.
+struct PdfPeak
+{
+    double self_mb = -1;    ///< the window's process alone
+    double readers_mb = -1; ///< the largest of its document readers
+    double text_units = -1; ///< the loaded text's length in UTF-16 units
+};
+
+/// "Open PDF…" on path in a real window under the offscreen platform, until Prepare has
+/// reported; writes a PdfPeak to report. 0 when Prepare reported Ready.
+int open_pdf_to_ready(const QString &path, int report)
+{
+    int argc = 1;
+    char name[] = "input_bounds_bench";
+    char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    set_parse_worker_program(QStringLiteral(ZELVO_PARSE_HELPER));
+    AnsweringDialogs dialogs(path);
+    RSVPApp window(&dialogs);
+    window.show();
+    QApplication::processEvents();
+    window.findChild<QPushButton *>(QStringLiteral("open_pdf_button"))->click();
+    while (RSVPAppPeer::load_running(window))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents();
+    rusage self{};
+    rusage readers{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &readers);
+    const PdfPeak peak{double(self.ru_maxrss) / 1024.0, double(readers.ru_maxrss) / 1024.0,
+                       double(window.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))
+                                  ->document()
+                                  ->characterCount())};
+    (void)::write(report, &peak, sizeof peak);
+    return window.findChild<QLabel *>(QStringLiteral("status"))
+                   ->text()
+                   .startsWith(QStringLiteral("Ready:"))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int main()
@@ -219,6 +281,30 @@ int main()
         const double mb = child_peak_rss_mb([&] { return open_text_to_ready(path); });
         QFile::remove(path);
         std::printf("text_256mb_peak_rss_mb: %.0f\n", mb);
+        std::fflush(stdout);
+    }
+    {
+        const QString path = dir.filePath(QStringLiteral("book_1000_pages.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(QByteArray::fromStdString(book_pdf(1000)));
+        file.close();
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0)
+            return 1;
+        // The fork's own peak is of no use here: it would take in its readers' peaks.
+        PdfPeak peak;
+        if (child_peak_rss_mb([&] { return open_pdf_to_ready(path, pipe_ends[1]); }) < 0 ||
+            ::read(pipe_ends[0], &peak, sizeof peak) != sizeof peak)
+            peak = PdfPeak{};
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        std::printf("pdf1000_peak_rss_mb: %.0f\n", peak.self_mb);
+        std::printf("pdf1000_peak_rss_bound_mb: %.0f\n",
+                    3 * peak.text_units * 2 / (1024.0 * 1024.0) + 150);
+        std::printf("pdf1000_text_utf16_mb: %.1f\n", peak.text_units * 2 / (1024.0 * 1024.0));
+        std::printf("pdf1000_reader_peak_rss_mb: %.0f\n", peak.readers_mb);
         std::fflush(stdout);
     }
     {

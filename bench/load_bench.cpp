@@ -7,11 +7,16 @@
 // cancel_latency_ms: Esc pressed to "Loading cancelled." on the status line.
 // pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window (until Prepare has
 // reported) against `pdftotext` on the same file, in the same run.
+// parse_child_start_ms: a parse job of a one-paragraph page, the document reader started and
+// ended, against a program that does nothing started the same way in the same run.
 #include "app/rsvp_app.h"
+#include "bench_timing.h"
 #include "sources/file_bytes.h"
 #include "sources/loaders.h"
 #include "sources/parse_job.h"
 #include "sources/text_file_job.h"
+#include "tests/support/job_run.h"
+#include "tests/support/parse_helper.h"
 #include "tests/support/test_server.h"
 #include "tests/support/window_peer.h"
 #include "tools/make_test_pdf.h"
@@ -19,7 +24,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -171,18 +178,52 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
+/// The median time of a program started and run to its end by QProcess, in milliseconds.
+double median_run_ms(const QString &program, const QStringList &arguments)
+{
+    return zelvo::bench::median_ms(21, [&] {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+    });
+}
+
+/// What it costs to start the document reader: a whole parse job of a tiny page, the reader
+/// refusing a start from a shell, and, for reference, programs started the same way.
+void print_child_start()
+{
+    const double job_ms = zelvo::bench::median_ms(21, [] {
+        zelvo::ParseJob job;
+        job.set_body(zelvo::ParseKind::html, QByteArrayLiteral("<p>One paragraph.</p>"));
+        if (!zelvo::test::run_to_end(job).ok())
+            std::fprintf(stderr, "the tiny page did not load\n");
+    });
+    const QString helper = zelvo::test::parse_helper();
+    const QString reader = QFileInfo(helper).dir().filePath(QStringLiteral("zelvo-reader"));
+    const QString true_program = QStandardPaths::findExecutable(QStringLiteral("true"));
+    print("parse_child_start_ms", job_ms, 2);
+    print("parse_child_refusal_ms", median_run_ms(helper, {}), 2);
+    if (!true_program.isEmpty()) {
+        const double true_ms = median_run_ms(true_program, {});
+        print("true_start_ms", true_ms, 2);
+        print("parse_child_start_ratio_vs_true", job_ms / true_ms, 2);
+    }
+    // The whole program with its window's libraries, as the parser child was before.
+    print("reader_version_start_ms", median_run_ms(reader, {QStringLiteral("--version")}), 2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
-        return *worker;
+    zelvo::set_parse_worker_program(zelvo::test::parse_helper());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
+    print_child_start();
 
     BenchDialogs dialogs;
     zelvo::RSVPApp window(&dialogs);

@@ -7,6 +7,10 @@ set(ZELVO_APP_ID "io.github.zelvo_reader.ZelvoReader")
 # so the two folders are fixed here rather than taken from GNUInstallDirs, which may move them.
 set(ZELVO_INSTALL_BINDIR "bin")
 set(ZELVO_INSTALL_DATADIR "share")
+# The document reader is started by the program alone, so it lives in the program's own folder
+# under libexec, which the program finds from its bin folder.
+set(ZELVO_INSTALL_LIBEXECDIR "libexec/zelvo-reader")
+file(RELATIVE_PATH ZELVO_PARSE_FROM_BINDIR "/${ZELVO_INSTALL_BINDIR}" "/${ZELVO_INSTALL_LIBEXECDIR}")
 
 # Install rules for the program `target` and its resources, and on macOS its application
 # bundle. Call it in the folder that creates the executable.
@@ -48,4 +52,14 @@ function(zelvo_install_program target)
       DESTINATION ${ZELVO_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
       RENAME ${ZELVO_APP_ID}.png)
   endforeach()
+endfunction()
+
+# Install rule for a helper program that only the program starts: beside the program in the
+# macOS bundle, in its libexec folder elsewhere.
+function(zelvo_install_helper target)
+  if(APPLE)
+    install(TARGETS ${target} RUNTIME DESTINATION "Zelvo-Reader.app/Contents/MacOS")
+  else()
+    install(TARGETS ${target} RUNTIME DESTINATION ${ZELVO_INSTALL_LIBEXECDIR})
+  endif()
 endfunction()

@@ -1,11 +1,13 @@
 #pragma once
 
-// Untrusted documents are parsed in child processes of the program, each under a memory and a
-// processor-time limit, so that a document that hangs, swells or crashes its parser costs a
-// message and never the window. A PDF's pages are shared out over several children at once.
+// Untrusted documents are parsed in child processes, each a document reader program
+// (parse_main.cpp) under a memory and a processor-time limit, so that a document that hangs,
+// swells or crashes its parser costs a message and never the window. A PDF's pages are shared
+// out over several children at once.
 
 #include "sources/load_job.h"
 #include "sources/page_furniture.h"
+#include "sources/parse_worker.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,18 +39,11 @@ struct WorkerLimits
     int stall_seconds = 30;
 };
 
-/// The first argument of a parser child.
-inline constexpr char PARSE_WORKER_SWITCH[] = "--zelvo-parse-worker";
-/// Set by the parent, for its children only, to its process id: without it no argument makes
-/// the program a parser child, so that a file of any name on the command line is a file.
-inline constexpr char PARSE_WORKER_ENVIRONMENT[] = "ZELVO_PARSE_WORKER";
-
-/// When the environment and argv ask for the parser child, does its work and gives the exit
-/// code; else no value. Called at the top of main, before anything else is made.
-std::optional<int> run_parse_worker_if_asked(int argc, char *argv[]);
-
-/// The program started as parser child: the running program unless set otherwise.
+/// The document reader program that parse jobs start: the one set, else the one installed
+/// with the running program (beside it in a build tree or a macOS bundle, in its libexec
+/// folder when installed); empty when there is none.
 QString parse_worker_program();
+/// Sets the program parse jobs start; empty: the installed one.
 void set_parse_worker_program(const QString &program);
 
 enum class ParseKind { pdf, html, epub };

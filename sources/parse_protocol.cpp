@@ -2,6 +2,7 @@
 
 #include "core/limits.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zelvo {
@@ -49,6 +50,12 @@ bool fits(char type, std::int64_t length)
 }
 
 } // namespace
+
+int worker_cpu_seconds(int cpu_seconds, int per_page, std::int64_t pages)
+{
+    return int(std::clamp(std::int64_t(per_page) * std::max<std::int64_t>(1, pages),
+                          std::int64_t(1), std::int64_t(std::max(1, cpu_seconds))));
+}
 
 std::int64_t max_record_payload()
 {

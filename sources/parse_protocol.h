@@ -28,6 +28,15 @@ enum class RecordType : char {
     done = 'D',           ///< all the child had to send is sent; no payload
 };
 
+/// A child's exit status when its processor time ran out.
+inline constexpr int EXIT_CPU_LIMIT = 86;
+/// A child that ran out of memory says so by its exit status too, as its record may not fit.
+inline constexpr int EXIT_OUT_OF_MEMORY = 87;
+
+/// The processor time, in seconds, of a child that reads pages pages of its document:
+/// per_page for each, at least 1 and at most cpu_seconds.
+int worker_cpu_seconds(int cpu_seconds, int per_page, std::int64_t pages);
+
 /// The longest payload a child may send: a page's or a page's text of MAX_INPUT_BYTES UTF-16
 /// units in UTF-8 (three bytes per unit at most) after its page number.
 std::int64_t max_record_payload();

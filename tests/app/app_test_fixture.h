@@ -4,6 +4,7 @@
 #include "persistence/prefs_store.h"
 #include "recording_dialogs.h"
 #include "sources/parse_job.h"
+#include "tests/support/parse_helper.h"
 #include "tests/support/window_peer.h"
 #include "tests/support/written_file.h"
 #include "text_runs.h"
@@ -45,10 +46,8 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", config_dir().toUtf8());
         _prefs_migrated = false;
-#ifdef ZELVO_READER_DIR
-        // Documents are read by children of the real program.
-        set_parse_worker_program(QStringLiteral(ZELVO_READER_DIR "/zelvo-reader"));
-#endif
+        // Documents are read by the document reader of this build.
+        set_parse_worker_program(test::parse_helper());
     }
 
     void TearDown() override

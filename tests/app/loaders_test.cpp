@@ -353,6 +353,23 @@ TEST_F(LoaderTest, LoadPdf_Failures_ErrorBoxThenFailureStatus)
     }
 }
 
+TEST_F(LoaderTest, LoadPdf_DocumentReaderMissing_ErrorBoxSaysSo)
+{
+    // This test program has no document reader beside it, as an install that lost it.
+    set_parse_worker_program(QString());
+    const QString pdf = write_file(QStringLiteral("one.pdf"),
+                                   QByteArray::fromStdString(test_pdf::make_test_pdf({{{"One"}}})));
+    RSVPApp &w = open_with_prepared_text();
+    choose(pdf, "open_pdf_button");
+    ASSERT_EQ(hooked.shown.size(), 2u);
+    EXPECT_EQ(hooked.shown[1].kind, "error");
+    EXPECT_EQ(hooked.shown[1].title, "PDF");
+    EXPECT_EQ(hooked.shown[1].text, "The PDF could not be read: the document reader (zelvo-parse) "
+                                    "is not installed beside the program.");
+    EXPECT_EQ(status_text(), "PDF load failed.");
+    expect_prepared_text_kept(w);
+}
+
 // ---- "All files" -----------------------------------------------------------------------
 
 /// The patterns of a filter entry such as "Text files (*.txt *.md)".

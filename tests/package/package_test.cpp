@@ -17,6 +17,7 @@
 #include "tests/support/screen_pixels.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/xvfb_display.h"
+#include "tools/make_test_pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,8 @@ void expect_desktop_files(const QString &prefix)
 {
     const QDir root(prefix);
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("bin/zelvo-reader"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("libexec/zelvo-reader/zelvo-parse")))
+                    .isExecutable());
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("share/zelvo-reader/zelvorane_model.png")))
                     .isFile());
     const QString desktop =
@@ -315,6 +318,43 @@ TEST(InstallTree, MovedWhole_StillFindsTheAboutPicture)
     const AboutLook without = look_at_about_dialog(program, false);
     ASSERT_TRUE(without.dialog) << "the About dialog did not open";
     EXPECT_EQ(without.picture_pixels, 0);
+}
+
+/// The word list that the installed program prints for a one-page PDF, by its document reader.
+ToolResult pdf_words(const QString &program, const QTemporaryDir &dir)
+{
+    const QString pdf = dir.filePath(QStringLiteral("one.pdf"));
+    QFile file(pdf);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(
+            QByteArray::fromStdString(zelvo::test_pdf::make_test_pdf({{{"Installed words"}}})));
+    file.close();
+    return run(program, {QStringLiteral("--words"), pdf});
+}
+
+TEST(InstallTree, MovedWhole_ReadsPdfsWithItsDocumentReader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const ToolResult installed = install_build_tree(first);
+    ASSERT_TRUE(installed.finished) << describe(installed);
+    const QString moved = dir.filePath(QStringLiteral("moved prefix/zelvo"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+    ASSERT_TRUE(QDir().rename(first, moved));
+
+    const QString program = moved + QStringLiteral("/bin/zelvo-reader");
+    const ToolResult words = pdf_words(program, dir);
+    EXPECT_TRUE(words.finished && words.code == 0) << describe(words);
+    EXPECT_EQ(words.out, "Installed\nwords\n");
+
+    // Without it the load says what is missing.
+    ASSERT_TRUE(QFile::remove(moved + QStringLiteral("/libexec/zelvo-reader/zelvo-parse")));
+    const ToolResult without = pdf_words(program, dir);
+    EXPECT_EQ(without.code, 1) << describe(without);
+    EXPECT_TRUE(without.out.isEmpty());
+    EXPECT_TRUE(without.err.contains("the document reader (zelvo-parse) is not installed"))
+        << describe(without);
 }
 
 bool package_installed(const char *name)
@@ -407,6 +447,15 @@ TEST(DebianPackage, InstallsStartsWithItsAboutPictureAndRemovesCleanly)
     expect_desktop_files(QStringLiteral("/usr"));
     const ToolResult libraries = run(tool_path("ldd"), {QStringLiteral("/usr/bin/zelvo-reader")});
     EXPECT_TRUE(libraries.finished && !libraries.out.contains("not found")) << describe(libraries);
+    const ToolResult helper_libraries =
+        run(tool_path("ldd"), {QStringLiteral("/usr/libexec/zelvo-reader/zelvo-parse")});
+    EXPECT_TRUE(helper_libraries.finished && !helper_libraries.out.contains("not found"))
+        << describe(helper_libraries);
+    QTemporaryDir documents;
+    ASSERT_TRUE(documents.isValid());
+    const ToolResult words = pdf_words(QStringLiteral("/usr/bin/zelvo-reader"), documents);
+    EXPECT_TRUE(words.finished && words.code == 0) << describe(words);
+    EXPECT_EQ(words.out, "Installed\nwords\n");
 
     // The desktop entry's Exec=zelvo-reader is found on the PATH as the installed program.
     const QString program = QStandardPaths::findExecutable(QStringLiteral("zelvo-reader"));
@@ -419,9 +468,10 @@ TEST(DebianPackage, InstallsStartsWithItsAboutPictureAndRemovesCleanly)
 
     ASSERT_TRUE(purge.now().finished);
     EXPECT_FALSE(package_installed("zelvo-reader"));
-    for (const char *file : {"/usr/bin/zelvo-reader", "/usr/share/zelvo-reader",
-                             "/usr/share/applications/" ZELVO_APP_ID ".desktop",
-                             "/usr/share/metainfo/" ZELVO_APP_ID ".metainfo.xml"})
+    for (const char *file :
+         {"/usr/bin/zelvo-reader", "/usr/libexec/zelvo-reader", "/usr/share/zelvo-reader",
+          "/usr/share/applications/" ZELVO_APP_ID ".desktop",
+          "/usr/share/metainfo/" ZELVO_APP_ID ".metainfo.xml"})
         EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(file))) << file << " is left behind";
 }
 

@@ -11,18 +11,21 @@
 #include "tests/support/crash_quietly.h"
 #include "tests/support/epub_maker.h"
 #include "tests/support/job_run.h"
+#include "tests/support/parse_helper.h"
 #include "tests/support/print_qstring.h"
 #include "tests/support/pulse.h"
 #include "tests/support/test_server.h"
 #include "tests/support/written_file.h"
 #include "tools/make_test_pdf.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -669,7 +672,7 @@ TEST_F(JobsTest, Parse_ChildSendsWhatTheDocumentCannotHold_ClearMessage)
         job.set_limits({qint64(1) << 20, 60});
         job.set_pdf_file(pdf);
         const LoadResult result = test::run_to_end(job);
-        set_parse_worker_program(QString());
+        set_parse_worker_program(test::parse_helper());
         if (c.error.empty())
             EXPECT_EQ(result.text, QStringLiteral("hi")) << c.name;
         else
@@ -691,6 +694,86 @@ TEST(ParseWorkerMode, EnteredOnlyThroughTheEnvironment)
     EXPECT_EQ(run_parse_worker_if_asked(2, argv.data()), 2) << "a child with too few arguments";
     EXPECT_TRUE(qgetenv(PARSE_WORKER_ENVIRONMENT).isEmpty()) << "not handed on";
 }
+
+TEST_F(JobsTest, Parse_DocumentReaderMissing_EveryKindSaysSo)
+{
+    const QString pdf = write_file(QStringLiteral("one.pdf"),
+                                   QByteArray::fromStdString(test_pdf::make_test_pdf({{{"One"}}})));
+    const QString epub = write_file(QStringLiteral("one.epub"), test::epub_bytes({}));
+    // This test program has no document reader beside it, as an install that lost it.
+    set_parse_worker_program(QString());
+    EXPECT_TRUE(parse_worker_program().isEmpty());
+    struct Case
+    {
+        const char *noun;
+        std::function<void(ParseJob &)> set;
+    };
+    const std::vector<Case> cases = {
+        {"PDF", [&](ParseJob &job) { job.set_pdf_file(pdf); }},
+        {"book", [&](ParseJob &job) { job.set_epub_file(epub); }},
+        {"page", [](ParseJob &job) { job.set_body(ParseKind::html, "<p>One</p>"); }},
+    };
+    for (const Case &c : cases) {
+        ParseJob job;
+        c.set(job);
+        const LoadResult result = test::run_to_end(job);
+        EXPECT_EQ(result.error, QStringLiteral("The %1 could not be read: the document reader "
+                                               "(zelvo-parse) is not installed beside the program.")
+                                    .arg(QString::fromLatin1(c.noun)));
+    }
+    set_parse_worker_program(test::parse_helper());
+}
+
+TEST(DocumentReader, StartedByAnyoneButItsParent_ReadsNothing)
+{
+    struct Case
+    {
+        const char *name;
+        const char *parent; ///< the environment's parent id; null: not set
+        int status;
+    };
+    const QString own_pid = QString::number(QCoreApplication::applicationPid());
+    const std::vector<Case> cases = {
+        {"from a shell", nullptr, 2},
+        {"told of another parent", "1", 1},
+    };
+    for (const Case &c : cases) {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QString::fromLatin1(PARSE_WORKER_ENVIRONMENT));
+        if (c.parent)
+            environment.insert(QString::fromLatin1(PARSE_WORKER_ENVIRONMENT),
+                               QString::fromLatin1(c.parent));
+        helper.setProcessEnvironment(environment);
+        helper.start(test::parse_helper(),
+                     {QString::fromLatin1(PARSE_WORKER_SWITCH), QStringLiteral("html"),
+                      QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("1"),
+                      QStringLiteral("1048576"), QStringLiteral("1"), QStringLiteral("1"),
+                      QStringLiteral("plain")});
+        helper.write("<p>secret</p>");
+        helper.closeWriteChannel();
+        ASSERT_TRUE(helper.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(helper.exitCode(), c.status) << c.name;
+        EXPECT_TRUE(helper.readAllStandardOutput().isEmpty()) << c.name;
+    }
+}
+
+#ifdef __linux__
+TEST(DocumentReader, LinksNoWindowNorNetworkLibrary)
+{
+    const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+    if (readelf.isEmpty())
+        GTEST_SKIP() << "needs readelf (binutils)";
+    QProcess tool;
+    tool.start(readelf, {QStringLiteral("-d"), test::parse_helper()});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    const QByteArray dynamic = tool.readAllStandardOutput();
+    ASSERT_TRUE(dynamic.contains("libQt6Core")) << dynamic.toStdString();
+    for (const char *library : {"libQt6Gui", "libQt6Widgets", "libcurl", "libssl"})
+        EXPECT_FALSE(dynamic.contains(library)) << library;
+}
+#endif
 
 TEST_F(JobsTest, Url_DrippingServer_EndsWithTheSlowTransferMessage)
 {
@@ -865,7 +948,7 @@ protected:
                    QByteArray::fromStdString(test_pdf::make_test_pdf({{{"One page"}}})));
         write_file(QStringLiteral("one.txt"), "One page");
     }
-    void TearDown() override { set_parse_worker_program(QString()); }
+    void TearDown() override { set_parse_worker_program(test::parse_helper()); }
 
     /// A reader program that cannot be started, so that a parse fails without a child.
     static void without_reader()

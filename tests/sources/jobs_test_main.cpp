@@ -1,6 +1,7 @@
 // main of the tests of the loads, which run on the event loop: one QCoreApplication, and the
-// same program serves as the children that parse documents.
+// document reader of this build for the children that parse documents.
 #include "sources/parse_job.h"
+#include "tests/support/parse_helper.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -11,8 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    if (const std::optional<int> worker = zelvo::run_parse_worker_if_asked(argc, argv))
-        return *worker;
+    zelvo::set_parse_worker_program(zelvo::test::parse_helper());
     QCoreApplication app(argc, argv);
     // A program that holds a PDF load and says its readers' ids, for a test that kills it.
     if (const QString held = qEnvironmentVariable("ZELVO_TEST_HOLD_PDF"); !held.isEmpty()) {
