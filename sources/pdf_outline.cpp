@@ -36,7 +36,7 @@ public:
     }
 
     /// Reads the chain of entries that starts at first, each with its children after it.
-    void read(QPDFObjectHandle first, int level)
+    void read(const QPDFObjectHandle &first, int level)
     {
         if (level > MAX_LEVEL)
             return;
