@@ -12,9 +12,7 @@ status=0
 echo "== clang-format (${#sources[@]} files)"
 clang-format --dry-run --Werror "${sources[@]}" || status=1
 
-# qpdf's headers (JSON.hh) do not parse with clang 14 against GCC 12's standard library, so the
-# one file that includes them is left to the compiler's warnings.
-mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$' | grep -v '^sources/pdf_outline\.cpp$')
+mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$')
 echo "== clang-tidy (${#units[@]} files)"
 # Two at a time; each file's findings come out whole.
 printf '%s\n' "${units[@]}" |
