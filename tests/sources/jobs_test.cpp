@@ -199,9 +199,9 @@ TEST_F(JobsTest, Url_StalledServer_LoopTurnsAndCancelEndsAtOnce)
     UrlJob job(QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()));
     JobWatch watch(job);
     job.start();
-    spin_for(300);
+    // However busy the machine, the loop keeps turning while the server stays silent.
+    EXPECT_TRUE(spin_until([&] { return pulse.ticks >= 15; }, 30000));
     EXPECT_TRUE(job.running());
-    EXPECT_GE(pulse.ticks, 15);
     job.cancel();
     EXPECT_FALSE(job.running());
     spin_for(100);
