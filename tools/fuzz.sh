@@ -10,7 +10,7 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-work=build/fuzz/work
+work=build/fuzz/runs
 mkdir -p "$work"
 : >"$work/findings.txt"
 status=0

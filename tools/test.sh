@@ -43,5 +43,5 @@ step "tests (sanitizer build)" ctest --preset asan
 # Last, so that the end of a long log says what failed.
 echo "== summary"
 printf '%s\n' "${summary[@]}"
-[ ! -s build/fuzz/work/findings.txt ] || cat build/fuzz/work/findings.txt
+[ ! -s build/fuzz/runs/findings.txt ] || cat build/fuzz/runs/findings.txt
 exit "$status"

@@ -50,15 +50,9 @@ protected:
         set_parse_worker_program(test::parse_helper());
     }
 
-    void TearDown() override
-    {
-        app.reset();
-    }
+    void TearDown() override { app.reset(); }
 
-    QString config_dir() const
-    {
-        return home.filePath(QStringLiteral("config"));
-    }
+    QString config_dir() const { return home.filePath(QStringLiteral("config")); }
     QString prefs_file() const
     {
         return config_dir() + QStringLiteral("/zelvo-reader/preferences.json");
@@ -93,10 +87,7 @@ protected:
     }
 
     /// Builds and shows the window, and makes it the active one.
-    RSVPApp &open_window()
-    {
-        return open_window_answering(&dialogs);
-    }
+    RSVPApp &open_window() { return open_window_answering(&dialogs); }
 
     /// The same, with the window's dialogs answered by answering.
     RSVPApp &open_window_answering(Dialogs *answering)
@@ -117,22 +108,10 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QPushButton *button(const char *name) const
-    {
-        return child<QPushButton>(name);
-    }
-    QPlainTextEdit *paste_area() const
-    {
-        return child<QPlainTextEdit>("text_in");
-    }
-    RealSlider *slider(const char *name) const
-    {
-        return child<RealSlider>(name);
-    }
-    void click(const char *name)
-    {
-        button(name)->click();
-    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QPlainTextEdit *paste_area() const { return child<QPlainTextEdit>("text_in"); }
+    RealSlider *slider(const char *name) const { return child<RealSlider>(name); }
+    void click(const char *name) { button(name)->click(); }
 
     void prepare(const QString &text)
     {
@@ -140,22 +119,10 @@ protected:
         click("prepare_button");
     }
 
-    QString status_text() const
-    {
-        return child<QLabel>("status")->text();
-    }
-    QString word_line() const
-    {
-        return child<WordDisplay>("word_text")->toPlainText();
-    }
-    QString context_line() const
-    {
-        return child<ContextView>("context_text")->toPlainText();
-    }
-    bool main_window_has_focus() const
-    {
-        return QApplication::focusWidget() == app.get();
-    }
+    QString status_text() const { return child<QLabel>("status")->text(); }
+    QString word_line() const { return child<WordDisplay>("word_text")->toPlainText(); }
+    QString context_line() const { return child<ContextView>("context_text")->toPlainText(); }
+    bool main_window_has_focus() const { return QApplication::focusWidget() == app.get(); }
 
     /// Drags the position slider to the word at index, as the user seeks. A drag that ends
     /// where the slider already stands seeks nothing, so it passes another word on the way.
