@@ -43,6 +43,18 @@ protected:
         return items;
     }
 
+    /// The Chapters menu's chapters as it shows them on opening, the current one marked.
+    QStringList chapter_items() const
+    {
+        QMenu *menu = child<QMenu>("chapters_menu");
+        Q_EMIT menu->aboutToShow();
+        QStringList texts;
+        for (QAction *item : menu->actions())
+            if (item->objectName() == QLatin1String("chapter_action"))
+                texts << (item->isChecked() ? QStringLiteral("[x] ") : QString()) + item->text();
+        return texts;
+    }
+
     RSVPApp &restart_program()
     {
         QPointer<RSVPApp> window(app.release());
@@ -138,15 +150,7 @@ TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
     finish_load();
     ASSERT_EQ(RSVPAppPeer::words(w).size(), 40);
     QMenu *menu = child<QMenu>("chapters_menu");
-    const auto items = [&] {
-        Q_EMIT menu->aboutToShow();
-        QStringList texts;
-        for (QAction *item : menu->actions())
-            if (item->objectName() == QLatin1String("chapter_action"))
-                texts << (item->isChecked() ? QStringLiteral("[x] ") : QString()) + item->text();
-        return texts;
-    };
-    EXPECT_EQ(items(), (QStringList{"[x] Start && Go", "    Inner", "End"}));
+    EXPECT_EQ(chapter_items(), (QStringList{"[x] Start && Go", "    Inner", "End"}));
     QLabel *readout = child<QLabel>("progress_label");
     EXPECT_TRUE(readout->text().startsWith(QStringLiteral("Chapter 1 of 3 · 1 / 40 · ")))
         << readout->text().toStdString();
@@ -160,7 +164,7 @@ TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
     press(Qt::Key_PageDown);
     EXPECT_EQ(RSVPAppPeer::index(w), 20);
     EXPECT_TRUE(readout->text().startsWith(QStringLiteral("Chapter 2 of 3 · 21 / 40 · ")));
-    EXPECT_EQ(items(), (QStringList{"Start && Go", "[x]     Inner", "End"}));
+    EXPECT_EQ(chapter_items(), (QStringList{"Start && Go", "[x]     Inner", "End"}));
     press(Qt::Key_PageDown);
     EXPECT_EQ(RSVPAppPeer::index(w), 30);
     press(Qt::Key_PageDown); // no chapter after the last
@@ -181,7 +185,7 @@ TEST_F(EpubBooksTest, ChaptersMenuKeysAndReadout)
     // A text of its own has none.
     prepare(QStringLiteral("no chapters in these words"));
     Q_EMIT menu->aboutToShow();
-    EXPECT_TRUE(items().isEmpty());
+    EXPECT_TRUE(chapter_items().isEmpty());
     EXPECT_NE(w.findChild<QAction *>(QStringLiteral("chapters_none_action")), nullptr);
     EXPECT_TRUE(readout->text().startsWith(QStringLiteral("1 / 5 · ")));
 }
@@ -196,16 +200,9 @@ TEST_F(EpubBooksTest, PdfOutline_ChaptersMenuAndKeys)
     finish_load();
     ASSERT_EQ(RSVPAppPeer::words(w).size(), 15);
     QMenu *menu = child<QMenu>("chapters_menu");
-    const auto items = [&] {
-        Q_EMIT menu->aboutToShow();
-        QStringList texts;
-        for (QAction *item : menu->actions())
-            if (item->objectName() == QLatin1String("chapter_action"))
-                texts << (item->isChecked() ? QStringLiteral("[x] ") : QString()) + item->text();
-        return texts;
-    };
-    EXPECT_EQ(items(), (QStringList{"[x] Part One", "    Chapter 1", "    Chapter 2",
-                                    "        Section 2.1", QStringLiteral("Part Two: café")}));
+    EXPECT_EQ(chapter_items(),
+              (QStringList{"[x] Part One", "    Chapter 1", "    Chapter 2", "        Section 2.1",
+                           QStringLiteral("Part Two: café")}));
     QLabel *readout = child<QLabel>("progress_label");
     EXPECT_TRUE(readout->text().startsWith(QStringLiteral("Chapter 1 of 5 · 1 / 15 · ")))
         << readout->text().toStdString();
@@ -219,7 +216,7 @@ TEST_F(EpubBooksTest, PdfOutline_ChaptersMenuAndKeys)
     press(Qt::Key_PageDown);
     press(Qt::Key_PageDown);
     EXPECT_EQ(RSVPAppPeer::index(w), 10);
-    EXPECT_EQ(items()[3], "[x]         Section 2.1");
+    EXPECT_EQ(chapter_items()[3], "[x]         Section 2.1");
     Q_EMIT menu->aboutToShow();
     for (QAction *item : menu->actions())
         if (item->text() == QStringLiteral("Part Two: café"))
@@ -234,7 +231,7 @@ TEST_F(EpubBooksTest, PdfOutline_ChaptersMenuAndKeys)
                            {{{"still read"}}}, test_pdf::BrokenOutline::not_a_dictionary)))});
     finish_load();
     ASSERT_EQ(RSVPAppPeer::words(w).size(), 2);
-    EXPECT_TRUE(items().isEmpty());
+    EXPECT_TRUE(chapter_items().isEmpty());
     EXPECT_NE(w.findChild<QAction *>(QStringLiteral("chapters_none_action")), nullptr);
 }
 
