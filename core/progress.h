@@ -114,6 +114,35 @@ private:
     QHash<QStringView, WordPace> m_seen;
 };
 
+/// The counts of a word list made in pieces, joined into what count_pace_classes makes of the
+/// whole list: each piece's words counted in order by a PaceCounter of its own (paragraph ends
+/// left out: they come from the joined list). Made on one thread, then fill() of each piece may
+/// run on several at once, then finish().
+class PaceCountsJoin
+{
+public:
+    /// pieces: the counts of the consecutive pieces of words, in order; kept until finish.
+    PaceCountsJoin(std::vector<PaceCounts> &pieces, const WordList &words);
+    /// Puts piece k's words into the joined counts; different pieces may be filled at once.
+    void fill(std::size_t k);
+    PaceCounts finish();
+
+private:
+    /// The running counts as they stand before a piece's first word.
+    struct Running
+    {
+        std::array<std::uint32_t, PACE_CLASS_COUNT> parts{};
+        std::array<double, PACE_CLASS_COUNT> long_word{};
+        std::uint32_t paragraphs = 0;
+    };
+
+    std::vector<PaceCounts> &m_pieces;
+    const WordList &m_words;
+    std::vector<qsizetype> m_offsets;
+    std::vector<Running> m_before;
+    PaceCounts m_counts;
+};
+
 /// How many parts of the words after word index (index + 1 .. size - 1) fall into each class;
 /// index is held to -1 .. size - 1. A word of one part counts once.
 std::array<qsizetype, PACE_CLASS_COUNT> class_counts_after(const PaceCounts &counts,
