@@ -19,8 +19,11 @@ namespace {
 constexpr qsizetype PARALLEL_MIN_UNITS = qsizetype(1) << 18;
 // The smallest piece worth a job of its own.
 constexpr qsizetype PIECE_MIN_UNITS = qsizetype(1) << 17;
-// Several pieces a thread, so that the thread that hashes takes its share of what is left.
+// Several pieces a thread, so that the thread that hashes takes its share of what is left...
 constexpr int PIECES_PER_THREAD = 4;
+// ...and none much larger than this, whose lists stay small enough to come from the heap and
+// not from fresh pages (few threads, a large text).
+constexpr qsizetype PIECE_MAX_UNITS = qsizetype(1) << 18;
 // Beyond this the sums of the long-word factors may round (PaceCountsJoin), so the pieces could
 // differ from one walk.
 constexpr qsizetype PARALLEL_MAX_UNITS = qsizetype(1) << 30;
@@ -224,25 +227,33 @@ PreparedText prepare_pieces(const QString &text, const std::vector<qsizetype> &p
     }
     walks.wait();
 
-    // The thread that hashes is still at work: one helper fewer.
+    // The thread that hashes is still at work: one helper fewer. Without ends given beside the
+    // text the paragraph ends are known before the spans are copied, and the counts are filled
+    // in the same turn.
+    const auto in_parallel = [&](const std::function<void(int)> &job) {
+        SharedJobs jobs(pieces, job);
+        for (int k = 0; k < helpers - 1; ++k)
+            pool->start(jobs.helper());
+        jobs.wait();
+    };
     WordListJoin word_join(text, words);
-    {
-        SharedJobs copies(pieces, [&](int k) { word_join.copy(std::size_t(k)); });
-        for (int k = 0; k < helpers - 1; ++k)
-            pool->start(copies.helper());
-        copies.wait();
+    if (paragraph_ends.empty()) {
+        const WordList &joined = word_join.words();
+        PaceCountsJoin count_join(counts, joined);
+        in_parallel([&](int k) {
+            word_join.copy(std::size_t(k));
+            count_join.fill(std::size_t(k));
+        });
+        prepared.counts = count_join.finish();
+        prepared.words = word_join.finish();
+    } else {
+        in_parallel([&](int k) { word_join.copy(std::size_t(k)); });
+        prepared.words = word_join.finish();
+        add_paragraph_ends(prepared.words, paragraph_ends);
+        PaceCountsJoin count_join(counts, prepared.words);
+        in_parallel([&](int k) { count_join.fill(std::size_t(k)); });
+        prepared.counts = count_join.finish();
     }
-    prepared.words = word_join.finish();
-    add_paragraph_ends(prepared.words, paragraph_ends);
-
-    PaceCountsJoin count_join(counts, prepared.words);
-    {
-        SharedJobs fills(pieces, [&](int k) { count_join.fill(std::size_t(k)); });
-        for (int k = 0; k < helpers - 1; ++k)
-            pool->start(fills.helper());
-        fills.wait();
-    }
-    prepared.counts = count_join.finish();
 
     hash.wait();
     return prepared;
@@ -255,8 +266,9 @@ int prepare_piece_count(qsizetype text_size)
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     if (threads < 2 || text_size < PARALLEL_MIN_UNITS || text_size > PARALLEL_MAX_UNITS)
         return 1;
-    return int(std::clamp<qsizetype>(text_size / PIECE_MIN_UNITS, 2,
-                                     qsizetype(threads) * PIECES_PER_THREAD));
+    const qsizetype wanted =
+        std::max(qsizetype(threads) * PIECES_PER_THREAD, text_size / PIECE_MAX_UNITS);
+    return int(std::clamp<qsizetype>(wanted, 2, text_size / PIECE_MIN_UNITS));
 }
 
 PreparedText prepare_text(const QString &text, const std::vector<qsizetype> &paragraph_ends)

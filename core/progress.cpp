@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zelvo {
 
@@ -120,9 +121,19 @@ bool plain_ascii(QStringView word) noexcept
     return true;
 }
 
+// The slot of a short word in PaceCounter's recent words: from its ends, its middle and its
+// length, which tell apart "word", "word," and "words".
+std::size_t recent_slot(const char16_t *units, std::size_t size) noexcept
+{
+    const std::uint32_t mixed = (std::uint32_t(units[0]) * 0x9E37u) ^
+                                (std::uint32_t(units[size - 1]) * 0x85EBu) ^
+                                (std::uint32_t(units[size / 2]) * 0xC2B3u) ^ std::uint32_t(size);
+    return std::size_t((mixed * 0x9E3779B1u) >> 24);
+}
+
 } // namespace
 
-PaceCounter::PaceCounter(qsizetype expected_words)
+PaceCounter::PaceCounter(qsizetype expected_words) : m_recent(RECENT_SLOTS)
 {
     m_counts.classes.reserve(std::size_t(expected_words));
     m_counts.long_word.reserve(std::size_t(expected_words));
@@ -160,12 +171,30 @@ PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
         return WordPace{std::uint8_t(2 * punctuation), parts,
                         tables.long_word[std::size_t(length)]};
     }
-    if (const auto seen = m_seen.constFind(word); seen != m_seen.constEnd())
-        return *seen;
-    const WordPace pace{std::uint8_t(pace_class(word)), std::uint32_t(word_part_count(word)),
+    RecentWord *recent = nullptr;
+    if (!word.isEmpty() && word.size() <= RECENT_UNITS) {
+        const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
+        const auto size = std::size_t(word.size());
+        recent = &m_recent[recent_slot(units, size)];
+        if (recent->length == word.size() &&
+            std::memcmp(recent->units.data(), units, size * sizeof(char16_t)) == 0)
+            return recent->pace;
+    }
+    WordPace pace;
+    if (const auto seen = m_seen.constFind(word); seen != m_seen.constEnd()) {
+        pace = *seen;
+    } else {
+        pace = WordPace{std::uint8_t(pace_class(word)), std::uint32_t(word_part_count(word)),
                         float(long_word_multiplier(long_word_length(word)))};
-    if (m_seen.size() < SEEN_WORDS_MAX)
-        m_seen.insert(word, pace);
+        if (m_seen.size() < SEEN_WORDS_MAX)
+            m_seen.insert(word, pace);
+    }
+    if (recent) {
+        std::memcpy(recent->units.data(), word.utf16(),
+                    std::size_t(word.size()) * sizeof(char16_t));
+        recent->length = word.size();
+        recent->pace = pace;
+    }
     return pace;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tokenizer.h"
+#include "core/uninitialized_allocator.h"
 
 #include <QHash>
 #include <QLocale>
@@ -48,20 +49,20 @@ struct PaceCounts
     /// Words per block of running counts: a query counts at most this many classes by hand.
     static constexpr qsizetype BLOCK = 64;
 
-    std::vector<std::uint8_t> classes; ///< pace_class of each word
+    uninitialized_vector<std::uint8_t> classes; ///< pace_class of each word
     /// The parts of each word; empty while every word has one.
-    std::vector<std::uint32_t> parts;
+    uninitialized_vector<std::uint32_t> parts;
     /// Per class, how many parts the words before word b × BLOCK of that class are shown in.
     std::vector<std::array<std::uint32_t, PACE_CLASS_COUNT>> block_starts;
     std::array<qsizetype, PACE_CLASS_COUNT> totals{};
 
     /// Long-word time's factor of each word (long_word_multiplier of its long_word_length).
-    std::vector<float> long_word;
+    uninitialized_vector<float> long_word;
     /// Per class, the sum of long_word over the words before word b × BLOCK of that class.
     std::vector<std::array<double, PACE_CLASS_COUNT>> long_word_block_starts;
     std::array<double, PACE_CLASS_COUNT> long_word_totals{};
     /// 1 for each word that ends a paragraph; empty while none does.
-    std::vector<std::uint8_t> paragraph_end;
+    uninitialized_vector<std::uint8_t> paragraph_end;
     /// How many words before word b × BLOCK end a paragraph.
     std::vector<std::uint32_t> paragraph_block_starts;
     qsizetype paragraph_total = 0;
@@ -112,6 +113,18 @@ private:
     /// Words other than plain ASCII ones, met before: a text repeats its words, and grapheme
     /// clusters and numbers are slow to read.
     QHash<QStringView, WordPace> m_seen;
+
+    /// The last short word met in each slot, copied beside its pace: a look here reads no hash
+    /// and no far part of the text, and a book uses few words often.
+    static constexpr qsizetype RECENT_UNITS = 16;
+    static constexpr std::size_t RECENT_SLOTS = 256;
+    struct RecentWord
+    {
+        std::array<char16_t, RECENT_UNITS> units;
+        qsizetype length = 0; ///< 0 while the slot is empty
+        WordPace pace;
+    };
+    std::vector<RecentWord> m_recent;
 };
 
 /// The counts of a word list made in pieces, joined into what count_pace_classes makes of the

@@ -171,7 +171,7 @@ qsizetype code_point_count(QStringView text) noexcept
     return n - pairs;
 }
 
-WordList::Chunk WordList::new_chunk(qsizetype capacity)
+WordList::Chunk WordList::new_chunk(qsizetype capacity, bool large_pages)
 {
     const std::size_t bytes = std::size_t(capacity) * sizeof(Span);
     if (capacity < CHUNK_SIZE) {
@@ -184,7 +184,10 @@ WordList::Chunk WordList::new_chunk(qsizetype capacity)
     if (!memory)
         throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(memory, bytes, MADV_HUGEPAGE); // only a hint; ignored where large pages are off
+    if (large_pages)
+        madvise(memory, bytes, MADV_HUGEPAGE); // only a hint; ignored where large pages are off
+#else
+    (void)large_pages;
 #endif
     return Chunk(static_cast<Span *>(memory));
 }
@@ -582,7 +585,7 @@ WordListJoin::WordListJoin(const QString &text, std::vector<TokenizedPiece> &pie
     m_list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, unspaced ? n : (n + 1) / 2);
     // One by one, so that the list of chunks grows as it does when tokenize appends.
     for (qsizetype at = 0; at < size; at += WordList::CHUNK_SIZE)
-        m_list.m_chunks.push_back(WordList::new_chunk(m_list.m_chunk_capacity));
+        m_list.m_chunks.push_back(WordList::new_chunk(m_list.m_chunk_capacity, false));
     m_list.m_size = size;
 
     // The paragraph ends, shifted to where each piece's tokens now stand; the white space after

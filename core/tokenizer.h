@@ -99,7 +99,9 @@ private:
     };
     using Chunk = std::unique_ptr<Span[], ChunkFree>;
     // A text of n units holds at most (n + 1) / 2 tokens: a short text gets one small chunk.
-    static Chunk new_chunk(qsizetype capacity);
+    // Without large_pages a full chunk is faulted in page by page, as several threads that
+    // fill it at once can share the work; one large page is faulted in by one thread at once.
+    static Chunk new_chunk(qsizetype capacity, bool large_pages = true);
 
     Span span(qsizetype i) const noexcept
     {
@@ -202,6 +204,9 @@ public:
     WordListJoin(const QString &text, std::vector<TokenizedPiece> &pieces);
     /// Copies piece k's spans into the joined list; different pieces may be copied at once.
     void copy(std::size_t k);
+    /// The joined list while it is made: its size and paragraph ends are known from the start,
+    /// a piece's spans once it is copied.
+    const WordList &words() const noexcept { return m_list; }
     WordList finish();
 
 private:
