@@ -15,10 +15,11 @@ namespace zelvo {
 namespace {
 
 // Below this many units a text is walked on the calling thread: starting helpers would cost
-// more than they save.
-constexpr qsizetype PARALLEL_MIN_UNITS = qsizetype(1) << 18;
+// more than they save (the core bench's machine: even at 2 threads, 64 Ki units take as long
+// either way, and from there on the pieces gain).
+constexpr qsizetype PARALLEL_MIN_UNITS = qsizetype(1) << 16;
 // The smallest piece worth a job of its own.
-constexpr qsizetype PIECE_MIN_UNITS = qsizetype(1) << 17;
+constexpr qsizetype PIECE_MIN_UNITS = qsizetype(1) << 14;
 // Several pieces a thread, so that the thread that hashes takes its share of what is left...
 constexpr int PIECES_PER_THREAD = 4;
 // ...and none much larger than this, whose lists stay small enough to come from the heap and
