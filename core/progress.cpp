@@ -141,6 +141,28 @@ PaceCounter::PaceCounter(qsizetype expected_words) : m_recent(RECENT_SLOTS)
 
 PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
 {
+    // Most words of a book are short and met often: their pace is looked up first.
+    RecentWord *recent = nullptr;
+    if (!word.isEmpty() && word.size() <= RECENT_UNITS) {
+        const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
+        const auto size = std::size_t(word.size());
+        recent = &m_recent[recent_slot(units, size)];
+        if (recent->length == word.size() &&
+            std::memcmp(recent->units.data(), units, size * sizeof(char16_t)) == 0)
+            return recent->pace;
+    }
+    const WordPace pace = uncached_pace_of(word);
+    if (recent) {
+        std::memcpy(recent->units.data(), word.utf16(),
+                    std::size_t(word.size()) * sizeof(char16_t));
+        recent->length = word.size();
+        recent->pace = pace;
+    }
+    return pace;
+}
+
+PaceCounter::WordPace PaceCounter::uncached_pace_of(QStringView word)
+{
     if (!word.isEmpty() && word.size() <= TABLED_LENGTH && plain_ascii(word)) {
         const AsciiTables &tables = ascii_tables();
         int punctuation = 0;
@@ -171,30 +193,12 @@ PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
         return WordPace{std::uint8_t(2 * punctuation), parts,
                         tables.long_word[std::size_t(length)]};
     }
-    RecentWord *recent = nullptr;
-    if (!word.isEmpty() && word.size() <= RECENT_UNITS) {
-        const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
-        const auto size = std::size_t(word.size());
-        recent = &m_recent[recent_slot(units, size)];
-        if (recent->length == word.size() &&
-            std::memcmp(recent->units.data(), units, size * sizeof(char16_t)) == 0)
-            return recent->pace;
-    }
-    WordPace pace;
-    if (const auto seen = m_seen.constFind(word); seen != m_seen.constEnd()) {
-        pace = *seen;
-    } else {
-        pace = WordPace{std::uint8_t(pace_class(word)), std::uint32_t(word_part_count(word)),
+    if (const auto seen = m_seen.constFind(word); seen != m_seen.constEnd())
+        return *seen;
+    const WordPace pace{std::uint8_t(pace_class(word)), std::uint32_t(word_part_count(word)),
                         float(long_word_multiplier(long_word_length(word)))};
-        if (m_seen.size() < SEEN_WORDS_MAX)
-            m_seen.insert(word, pace);
-    }
-    if (recent) {
-        std::memcpy(recent->units.data(), word.utf16(),
-                    std::size_t(word.size()) * sizeof(char16_t));
-        recent->length = word.size();
-        recent->pace = pace;
-    }
+    if (m_seen.size() < SEEN_WORDS_MAX)
+        m_seen.insert(word, pace);
     return pace;
 }
 

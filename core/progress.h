@@ -103,6 +103,7 @@ private:
         float long_word;
     };
     WordPace pace_of(QStringView word);
+    WordPace uncached_pace_of(QStringView word);
 
     PaceCounts m_counts;
     qsizetype m_size = 0;
