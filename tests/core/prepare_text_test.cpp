@@ -2,6 +2,8 @@
 #include "core/prepare_text.h"
 #include "core/reading_options.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,6 +256,26 @@ TEST(PrepareText, EqualsTheSeparatePassesWithEmptyPieces)
     };
     for (std::size_t i = 0; i < std::size(texts); ++i)
         expect_same_as_separate_passes(texts[i], "text " + std::to_string(i));
+}
+
+TEST(PrepareText, FinishesOnAPoolThreadThatHasThePoolToItself)
+{
+    // Prepare runs on a worker of the global pool while a load goes on: the helpers it asks
+    // for cannot start while it holds the only thread, and it must not wait for them.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    ASSERT_TRUE(pool->waitForDone(60000));
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QString text;
+    while (text.size() < 200000)
+        text += u"a few words, \u4e2d\u6587 and a line end\n"_qs;
+    PreparedText prepared;
+    pool->start([&] { prepared = prepare_text_in_pieces(text, {}, 7); });
+    const bool done = pool->waitForDone(60000);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(prepared.doc_fp, _doc_text_fingerprint(text));
+    EXPECT_EQ(prepared.words.size(), tokenize(text).size());
 }
 
 TEST(PrepareText, EqualsTheSeparatePassesOnRandomTexts)
