@@ -202,16 +202,19 @@ int main()
         EVP_Digest(utf8.constData(), std::size_t(utf8.size()), digest, &len, EVP_sha256(), nullptr);
     });
 
-    // As on a two-core machine: the pool held to two threads, the calling thread one of them.
-    // Taken in turns with SHA-256 alone, so that both see the same machine.
+    // As on a two-core machine: the pool held to two threads, the calling thread one of them;
+    // and the one walk on the calling thread alone. Taken in turns with SHA-256 alone, so that
+    // all see the same machine.
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     const int pieces = prepare_piece_count(book.size());
     pool->setMaxThreadCount(2);
     const int pieces_2_threads = prepare_piece_count(book.size());
-    std::vector<double> two_threads, sha_beside;
+    std::vector<double> two_threads, one_thread, sha_beside;
     for (int i = 0; i < RUNS; ++i) {
         two_threads.push_back(bench::median_ms(1, [&] { (void)prepare_text(book); }));
+        one_thread.push_back(
+            bench::median_ms(1, [&] { (void)prepare_text_in_pieces(book, {}, 1); }));
         sha_beside.push_back(bench::median_ms(1, [&] {
             unsigned char digest[EVP_MAX_MD_SIZE];
             unsigned int len = 0;
@@ -221,8 +224,10 @@ int main()
     }
     pool->setMaxThreadCount(threads);
     std::sort(two_threads.begin(), two_threads.end());
+    std::sort(one_thread.begin(), one_thread.end());
     std::sort(sha_beside.begin(), sha_beside.end());
     const double prepare_2_threads = two_threads[RUNS / 2];
+    const double prepare_1_thread = one_thread[RUNS / 2];
     const double sha_2_threads = sha_beside[RUNS / 2];
 
     const WordList words = tokenize(book);
@@ -324,6 +329,8 @@ int main()
     std::printf("prepare_2_threads_ms: %.2f\n", prepare_2_threads);
     std::printf("prepare_2_threads_pieces: %d\n", pieces_2_threads);
     std::printf("prepare_ratio_vs_sha256_2_threads: %.2f\n", prepare_2_threads / sha_2_threads);
+    std::printf("prepare_1_thread_ms: %.2f\n", prepare_1_thread);
+    std::printf("prepare_ratio_vs_sha256_1_thread: %.2f\n", prepare_1_thread / sha_2_threads);
     std::printf("word_list_bytes_per_token: %.2f\n", bytes_per_token);
     std::printf("delay_ns_per_token: %.1f\n", delay_ns);
     std::printf("delay_checksum: %lld\n", total_delay);
