@@ -28,6 +28,10 @@ constexpr qsizetype PIECE_MAX_UNITS = qsizetype(1) << 18;
 // Beyond this the sums of the long-word factors may round (PaceCountsJoin), so the pieces could
 // differ from one walk.
 constexpr qsizetype PARALLEL_MAX_UNITS = qsizetype(1) << 30;
+// From this many threads on the pieces are walked faster than they are encoded and hashed on
+// one thread, so the walks write their UTF-8 for the hash (the core bench's machine: at 4
+// threads 21.9 ms against 17.7 with the thread that hashes encoding, at 5 15.3 against 16.3).
+constexpr int UTF8_BY_WALKS_THREADS = 5;
 // The most room taken at once for pieces' UTF-8 that waits to be hashed; beyond it the thread
 // that hashes encodes the pieces itself.
 constexpr qsizetype UTF8_ROOM_MAX = qsizetype(64) << 20;
@@ -186,9 +190,11 @@ PreparedText prepare_pieces(const QString &text, const std::vector<qsizetype> &p
             walked[piece].notify_all();
         });
         const qsizetype room = 3 * length(piece);
-        const bool with_utf8 = utf8_room.fetch_add(room) + room <= UTF8_ROOM_MAX;
-        if (!with_utf8)
+        bool with_utf8 = threads >= UTF8_BY_WALKS_THREADS;
+        if (with_utf8 && utf8_room.fetch_add(room) + room > UTF8_ROOM_MAX) {
             utf8_room.fetch_sub(room);
+            with_utf8 = false;
+        }
         PaceCounter counter(length(piece) / 5);
         words[piece] = tokenize_piece(
             text, cuts[piece], cuts[piece + 1],

@@ -108,10 +108,18 @@ void expect_same_as_separate_passes(const QString &text, const std::string &name
         SCOPED_TRACE("prepare_text");
         expect_same(prepare_text(text, paragraph_ends));
     }
-    for (const int pieces : PIECE_COUNTS) {
-        SCOPED_TRACE("pieces " + std::to_string(pieces));
-        expect_same(prepare_text_in_pieces(text, paragraph_ends, pieces));
+    // With few threads the thread that hashes encodes the pieces itself; with many the walks
+    // write their UTF-8 for it.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (const int limit : {threads, 2}) {
+        pool->setMaxThreadCount(limit);
+        for (const int pieces : PIECE_COUNTS) {
+            SCOPED_TRACE("pieces " + std::to_string(pieces) + ", threads " + std::to_string(limit));
+            expect_same(prepare_text_in_pieces(text, paragraph_ends, pieces));
+        }
     }
+    pool->setMaxThreadCount(threads);
     // And the session's own counts, which are made the same way for a list made already.
     const PaceCounts counted = count_pace_classes(words);
     EXPECT_EQ(counted.classes, expected.classes);
