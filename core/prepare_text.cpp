@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace zelvo {
 
@@ -221,46 +222,62 @@ PreparedText prepare_pieces(const QString &text, const std::vector<qsizetype> &p
         prepared.doc_fp = hashed.hex();
     });
 
+    // The joins are made once every piece is walked; the helpers that find no walk left wait for
+    // them and copy pieces into them, the thread that hashes too once it is done. Without ends
+    // given beside the text the paragraph ends are known before the spans are copied, so the
+    // counts are filled in the same turn.
+    std::optional<WordListJoin> word_join;
+    std::optional<PaceCountsJoin> count_join;
+    std::atomic<bool> joins_made{false};
+    SharedJobs copies(pieces, [&](int k) {
+        joins_made.wait(false);
+        if (!word_join)
+            return; // a walk failed: walks.wait() throws
+        word_join->copy(std::size_t(k));
+        if (count_join)
+            count_join->fill(std::size_t(k));
+    });
+    // Set however this ends, so that no helper waits for ever.
+    const auto release = qScopeGuard([&] {
+        joins_made.store(true);
+        joins_made.notify_all();
+    });
+
     QThreadPool *pool = QThreadPool::globalInstance();
     const int helpers = std::min(threads - 1, pieces);
     for (int k = 0; k < helpers; ++k) {
         if (k == 0)
-            pool->start([hashing = hash.helper(), walking = walks.helper()] {
-                hashing();
-                walking();
-            });
+            pool->start(
+                [hashing = hash.helper(), walking = walks.helper(), copying = copies.helper()] {
+                    hashing();
+                    walking();
+                    copying();
+                });
         else
-            pool->start(walks.helper());
+            pool->start([walking = walks.helper(), copying = copies.helper()] {
+                walking();
+                copying();
+            });
     }
     walks.wait();
 
-    // The thread that hashes is still at work: one helper fewer. Without ends given beside the
-    // text the paragraph ends are known before the spans are copied, and the counts are filled
-    // in the same turn.
-    const auto in_parallel = [&](const std::function<void(int)> &job) {
-        SharedJobs jobs(pieces, job);
-        for (int k = 0; k < helpers - 1; ++k)
-            pool->start(jobs.helper());
-        jobs.wait();
-    };
-    WordListJoin word_join(text, words);
-    if (paragraph_ends.empty()) {
-        const WordList &joined = word_join.words();
-        PaceCountsJoin count_join(counts, joined);
-        in_parallel([&](int k) {
-            word_join.copy(std::size_t(k));
-            count_join.fill(std::size_t(k));
-        });
-        prepared.counts = count_join.finish();
-        prepared.words = word_join.finish();
-    } else {
-        in_parallel([&](int k) { word_join.copy(std::size_t(k)); });
-        prepared.words = word_join.finish();
+    word_join.emplace(text, words);
+    if (paragraph_ends.empty())
+        count_join.emplace(counts, word_join->words());
+    joins_made.store(true);
+    joins_made.notify_all();
+    copies.wait();
+    prepared.words = word_join->finish();
+    if (!count_join) {
         add_paragraph_ends(prepared.words, paragraph_ends);
-        PaceCountsJoin count_join(counts, prepared.words);
-        in_parallel([&](int k) { count_join.fill(std::size_t(k)); });
-        prepared.counts = count_join.finish();
+        count_join.emplace(counts, prepared.words);
+        // The thread that hashes may still be at work: one helper fewer.
+        SharedJobs fills(pieces, [&](int k) { count_join->fill(std::size_t(k)); });
+        for (int k = 0; k < helpers - 1; ++k)
+            pool->start(fills.helper());
+        fills.wait();
     }
+    prepared.counts = count_join->finish();
 
     hash.wait();
     return prepared;
