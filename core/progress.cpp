@@ -121,6 +121,10 @@ bool plain_ascii(QStringView word) noexcept
     return true;
 }
 
+// PaceCounter's recent words: enough slots that a book's common words with their marks seldom
+// share one (with 256 the core bench's book took 56 ms for the one walk, with 1024 51 ms).
+constexpr int RECENT_SLOT_BITS = 10;
+
 // The slot of a short word in PaceCounter's recent words: from its ends, its middle and its
 // length, which tell apart "word", "word," and "words".
 std::size_t recent_slot(const char16_t *units, std::size_t size) noexcept
@@ -128,12 +132,12 @@ std::size_t recent_slot(const char16_t *units, std::size_t size) noexcept
     const std::uint32_t mixed = (std::uint32_t(units[0]) * 0x9E37u) ^
                                 (std::uint32_t(units[size - 1]) * 0x85EBu) ^
                                 (std::uint32_t(units[size / 2]) * 0xC2B3u) ^ std::uint32_t(size);
-    return std::size_t((mixed * 0x9E3779B1u) >> 24);
+    return std::size_t((mixed * 0x9E3779B1u) >> (32 - RECENT_SLOT_BITS));
 }
 
 } // namespace
 
-PaceCounter::PaceCounter(qsizetype expected_words) : m_recent(RECENT_SLOTS)
+PaceCounter::PaceCounter(qsizetype expected_words) : m_recent(std::size_t(1) << RECENT_SLOT_BITS)
 {
     m_counts.classes.reserve(std::size_t(expected_words));
     m_counts.long_word.reserve(std::size_t(expected_words));

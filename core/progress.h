@@ -118,7 +118,6 @@ private:
     /// The last short word met in each slot, copied beside its pace: a look here reads no hash
     /// and no far part of the text, and a book uses few words often.
     static constexpr qsizetype RECENT_UNITS = 16;
-    static constexpr std::size_t RECENT_SLOTS = 256;
     struct RecentWord
     {
         std::array<char16_t, RECENT_UNITS> units;
