@@ -383,9 +383,11 @@ QString _doc_text_fingerprint(const QString &raw)
 class TextWalk
 {
 public:
-    // Walks text[from, to); from and to lie at white space or the text's ends.
+    // Walks text[from, to); from and to lie at white space or the text's ends. The text is read
+    // through constData: utf16() would copy a text of raw or static data into the QString, which
+    // the walks of several pieces at once must not do.
     TextWalk(const QString &text, qsizetype from, qsizetype to, const TokenVisitor &visit)
-        : m_p(reinterpret_cast<const char16_t *>(text.utf16())), m_from(from), m_n(to),
+        : m_p(reinterpret_cast<const char16_t *>(text.constData())), m_from(from), m_n(to),
           m_visit(visit)
     {
         m_list.m_text = text;
@@ -592,7 +594,7 @@ WordListJoin::WordListJoin(const QString &text, std::vector<TokenizedPiece> &pie
     // a piece's last token runs on into the next piece, so its end is judged again.
     std::vector<std::uint64_t> bits(std::size_t((size + 63) / 64), 0);
     bool any = false;
-    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const auto *p = reinterpret_cast<const char16_t *>(text.constData());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const WordList &words = pieces[k].words;
         const qsizetype count = words.size();

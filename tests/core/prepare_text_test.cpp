@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zelvo {
@@ -264,6 +265,27 @@ TEST(PrepareText, EqualsTheSeparatePassesWithEmptyPieces)
     };
     for (std::size_t i = 0; i < std::size(texts); ++i)
         expect_same_as_separate_passes(texts[i], "text " + std::to_string(i));
+}
+
+TEST(PrepareText, LeavesATextOfRawDataAsItIs)
+{
+    // A text over memory the caller owns is read where it lies, by every piece at once: none of
+    // them may copy it into the string while the others read it.
+    std::u16string units;
+    while (units.size() < 100000)
+        units += u"raw words, \u4e2d\u6587\u5b57 and\r\n\r\nmore ";
+    const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(units.data()),
+                                              qsizetype(units.size()));
+    const QString copy(text.constData(), text.size());
+    const QString fingerprint = _doc_text_fingerprint(copy);
+    const qsizetype count = tokenize(copy).size();
+    for (const int pieces : {1, 7}) {
+        SCOPED_TRACE("pieces " + std::to_string(pieces));
+        const PreparedText prepared = prepare_text_in_pieces(text, {}, pieces);
+        EXPECT_EQ(text.constData(), reinterpret_cast<const QChar *>(units.data()));
+        EXPECT_EQ(prepared.doc_fp, fingerprint);
+        EXPECT_EQ(prepared.words.size(), count);
+    }
 }
 
 TEST(PrepareText, FinishesOnAPoolThreadThatHasThePoolToItself)
