@@ -282,6 +282,9 @@ int main()
         chinese_tokens = words.size() + fp.size() * 0;
     });
 
+    // The same Chinese through prepare_text, whose pieces are cut by ICU on all threads.
+    const double prepare_text_cjk = bench::median_ms(3, [&] { (void)prepare_text(chinese); });
+
     const double python = python_prepare_ms(path);
 
     // Prepare through the reading session with every reading option on against all off,
@@ -341,6 +344,7 @@ int main()
     std::printf("cjk_text_mb: %.1f\n", double(chinese.toUtf8().size()) / 1e6);
     std::printf("cjk_tokens: %lld\n", static_cast<long long>(chinese_tokens));
     std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);
+    std::printf("prepare_text_10mb_cjk_ms: %.2f\n", prepare_text_cjk);
     std::printf("sentence_move_us: %.1f\n", sentence_move_us);
     std::printf("sentence_move_checksum: %lld\n", static_cast<long long>(moved));
     std::printf("prepare_10mb_all_options_ms: %.2f\n", prepare_options_on);
