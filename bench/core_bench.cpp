@@ -1,8 +1,8 @@
 // Prepare of a whole book: fingerprint, word list and pace classes of a 10 MB text in one walk
-// (prepare_text), against the separate passes, Python 3 splitting and hashing, and SHA-256 alone,
-// plus the word list's memory and the per-word delay; the search for words of scripts written
-// without spaces against the split at blanks alone, and Prepare of 10 MB of Chinese, where ICU cuts
-// every clause into its words.
+// (prepare_text, in pieces over the pool's threads, and over two threads alone), against the
+// separate passes, Python 3 splitting and hashing, and SHA-256 alone, plus the word list's memory
+// and the per-word delay; the search for words of scripts written without spaces against the split
+// at blanks alone, and Prepare of 10 MB of Chinese, where ICU cuts every clause into its words.
 #include "bench_timing.h"
 #include "core/pacing.h"
 #include "core/prepare_text.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <openssl/evp.h>
 
@@ -201,6 +202,34 @@ int main()
         EVP_Digest(utf8.constData(), std::size_t(utf8.size()), digest, &len, EVP_sha256(), nullptr);
     });
 
+    // As on a two-core machine: the pool held to two threads, the calling thread one of them;
+    // and the one walk on the calling thread alone. Taken in turns with SHA-256 alone, so that
+    // all see the same machine.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const int pieces = prepare_piece_count(book.size());
+    pool->setMaxThreadCount(2);
+    const int pieces_2_threads = prepare_piece_count(book.size());
+    std::vector<double> two_threads, one_thread, sha_beside;
+    for (int i = 0; i < RUNS; ++i) {
+        two_threads.push_back(bench::median_ms(1, [&] { (void)prepare_text(book); }));
+        one_thread.push_back(
+            bench::median_ms(1, [&] { (void)prepare_text_in_pieces(book, {}, 1); }));
+        sha_beside.push_back(bench::median_ms(1, [&] {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int len = 0;
+            EVP_Digest(utf8.constData(), std::size_t(utf8.size()), digest, &len, EVP_sha256(),
+                       nullptr);
+        }));
+    }
+    pool->setMaxThreadCount(threads);
+    std::sort(two_threads.begin(), two_threads.end());
+    std::sort(one_thread.begin(), one_thread.end());
+    std::sort(sha_beside.begin(), sha_beside.end());
+    const double prepare_2_threads = two_threads[RUNS / 2];
+    const double prepare_1_thread = one_thread[RUNS / 2];
+    const double sha_2_threads = sha_beside[RUNS / 2];
+
     const WordList words = tokenize(book);
     const double bytes_per_token = double(words.span_bytes()) / double(words.size());
 
@@ -253,6 +282,9 @@ int main()
         chinese_tokens = words.size() + fp.size() * 0;
     });
 
+    // The same Chinese through prepare_text, whose pieces are cut by ICU on all threads.
+    const double prepare_text_cjk = bench::median_ms(3, [&] { (void)prepare_text(chinese); });
+
     const double python = python_prepare_ms(path);
 
     // Prepare through the reading session with every reading option on against all off,
@@ -295,6 +327,13 @@ int main()
     std::printf("prepare_ratio_vs_python: %.3f\n", python > 0 ? prepare / python : -1.0);
     std::printf("sha256_ms: %.2f\n", sha);
     std::printf("prepare_ratio_vs_sha256: %.2f\n", prepare / sha);
+    std::printf("prepare_threads: %d\n", pieces > 1 ? threads : 1);
+    std::printf("prepare_pieces: %d\n", pieces);
+    std::printf("prepare_2_threads_ms: %.2f\n", prepare_2_threads);
+    std::printf("prepare_2_threads_pieces: %d\n", pieces_2_threads);
+    std::printf("prepare_ratio_vs_sha256_2_threads: %.2f\n", prepare_2_threads / sha_2_threads);
+    std::printf("prepare_1_thread_ms: %.2f\n", prepare_1_thread);
+    std::printf("prepare_ratio_vs_sha256_1_thread: %.2f\n", prepare_1_thread / sha_2_threads);
     std::printf("word_list_bytes_per_token: %.2f\n", bytes_per_token);
     std::printf("delay_ns_per_token: %.1f\n", delay_ns);
     std::printf("delay_checksum: %lld\n", total_delay);
@@ -305,6 +344,7 @@ int main()
     std::printf("cjk_text_mb: %.1f\n", double(chinese.toUtf8().size()) / 1e6);
     std::printf("cjk_tokens: %lld\n", static_cast<long long>(chinese_tokens));
     std::printf("prepare_10mb_cjk_ms: %.2f\n", prepare_cjk);
+    std::printf("prepare_text_10mb_cjk_ms: %.2f\n", prepare_text_cjk);
     std::printf("sentence_move_us: %.1f\n", sentence_move_us);
     std::printf("sentence_move_checksum: %lld\n", static_cast<long long>(moved));
     std::printf("prepare_10mb_all_options_ms: %.2f\n", prepare_options_on);

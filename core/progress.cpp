@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zelvo {
 
@@ -120,15 +121,51 @@ bool plain_ascii(QStringView word) noexcept
     return true;
 }
 
+// PaceCounter's recent words: enough slots that a book's common words with their marks seldom
+// share one (with 256 the core bench's book took 56 ms for the one walk, with 1024 51 ms).
+constexpr int RECENT_SLOT_BITS = 10;
+
+// The slot of a short word in PaceCounter's recent words: from its ends, its middle and its
+// length, which tell apart "word", "word," and "words".
+std::size_t recent_slot(const char16_t *units, std::size_t size) noexcept
+{
+    const std::uint32_t mixed = (std::uint32_t(units[0]) * 0x9E37u) ^
+                                (std::uint32_t(units[size - 1]) * 0x85EBu) ^
+                                (std::uint32_t(units[size / 2]) * 0xC2B3u) ^ std::uint32_t(size);
+    return std::size_t((mixed * 0x9E3779B1u) >> (32 - RECENT_SLOT_BITS));
+}
+
 } // namespace
 
-PaceCounter::PaceCounter(qsizetype expected_words)
+PaceCounter::PaceCounter(qsizetype expected_words) : m_recent(std::size_t(1) << RECENT_SLOT_BITS)
 {
     m_counts.classes.reserve(std::size_t(expected_words));
     m_counts.long_word.reserve(std::size_t(expected_words));
 }
 
 PaceCounter::WordPace PaceCounter::pace_of(QStringView word)
+{
+    // Most words of a book are short and met often: their pace is looked up first.
+    RecentWord *recent = nullptr;
+    if (!word.isEmpty() && word.size() <= RECENT_UNITS) {
+        const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
+        const auto size = std::size_t(word.size());
+        recent = &m_recent[recent_slot(units, size)];
+        if (recent->length == word.size() &&
+            std::memcmp(recent->units.data(), units, size * sizeof(char16_t)) == 0)
+            return recent->pace;
+    }
+    const WordPace pace = uncached_pace_of(word);
+    if (recent) {
+        std::memcpy(recent->units.data(), word.utf16(),
+                    std::size_t(word.size()) * sizeof(char16_t));
+        recent->length = word.size();
+        recent->pace = pace;
+    }
+    return pace;
+}
+
+PaceCounter::WordPace PaceCounter::uncached_pace_of(QStringView word)
 {
     if (!word.isEmpty() && word.size() <= TABLED_LENGTH && plain_ascii(word)) {
         const AsciiTables &tables = ascii_tables();
@@ -205,6 +242,87 @@ PaceCounts PaceCounter::finish()
     m_counts.long_word_totals = m_long_word_running;
     m_counts.paragraph_total = m_paragraphs;
     m_seen.clear();
+    return std::move(m_counts);
+}
+
+PaceCountsJoin::PaceCountsJoin(std::vector<PaceCounts> &pieces, const WordList &words)
+    : m_pieces(pieces), m_words(words)
+{
+    const qsizetype n = words.size();
+    Running running;
+    bool parted = false;
+    qsizetype offset = 0;
+    for (const PaceCounts &piece : pieces) {
+        m_offsets.push_back(offset);
+        m_before.push_back(running);
+        const auto count = qsizetype(piece.classes.size());
+        running.paragraphs += std::uint32_t(words.paragraph_end_count(offset, offset + count));
+        offset += count;
+        // Every factor is at least 0.8 as a float, so a multiple of 2^-24, and a text of up to
+        // 2^30 units sums to less than 2^29: every sum is exact in a double, and adding a
+        // piece's sum equals adding its words one by one.
+        for (int c = 0; c < PACE_CLASS_COUNT; ++c) {
+            running.parts[std::size_t(c)] += std::uint32_t(piece.totals[std::size_t(c)]);
+            running.long_word[std::size_t(c)] += piece.long_word_totals[std::size_t(c)];
+        }
+        parted = parted || !piece.parts.empty();
+    }
+    m_counts.classes.resize(std::size_t(n));
+    m_counts.long_word.resize(std::size_t(n));
+    if (parted)
+        m_counts.parts.resize(std::size_t(n));
+    if (running.paragraphs > 0)
+        m_counts.paragraph_end.resize(std::size_t(n));
+    // A block's start for every BLOCK words, and one more for the end.
+    const std::size_t blocks = std::size_t((n + PaceCounts::BLOCK - 1) / PaceCounts::BLOCK) + 1;
+    m_counts.block_starts.resize(blocks);
+    m_counts.long_word_block_starts.resize(blocks);
+    m_counts.paragraph_block_starts.resize(blocks);
+    m_counts.block_starts.back() = running.parts;
+    m_counts.long_word_block_starts.back() = running.long_word;
+    m_counts.paragraph_block_starts.back() = running.paragraphs;
+    for (int c = 0; c < PACE_CLASS_COUNT; ++c)
+        m_counts.totals[std::size_t(c)] = running.parts[std::size_t(c)];
+    m_counts.long_word_totals = running.long_word;
+    m_counts.paragraph_total = running.paragraphs;
+}
+
+void PaceCountsJoin::fill(std::size_t k)
+{
+    const PaceCounts &piece = m_pieces[k];
+    const qsizetype begin = m_offsets[k];
+    const auto count = qsizetype(piece.classes.size());
+    const auto at = std::ptrdiff_t(begin);
+    std::copy(piece.classes.begin(), piece.classes.end(), m_counts.classes.begin() + at);
+    std::copy(piece.long_word.begin(), piece.long_word.end(), m_counts.long_word.begin() + at);
+    if (!m_counts.parts.empty()) {
+        if (piece.parts.empty())
+            std::fill_n(m_counts.parts.begin() + at, count, 1u);
+        else
+            std::copy(piece.parts.begin(), piece.parts.end(), m_counts.parts.begin() + at);
+    }
+    const bool paragraphs = !m_counts.paragraph_end.empty();
+    Running running = m_before[k];
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype word = begin + i;
+        const bool ends = paragraphs && m_words.ends_paragraph(word);
+        if (word % PaceCounts::BLOCK == 0) {
+            const auto block = std::size_t(word / PaceCounts::BLOCK);
+            m_counts.block_starts[block] = running.parts;
+            m_counts.long_word_block_starts[block] = running.long_word;
+            m_counts.paragraph_block_starts[block] = running.paragraphs;
+        }
+        if (paragraphs)
+            m_counts.paragraph_end[std::size_t(word)] = ends ? 1 : 0;
+        const std::uint8_t c = piece.classes[std::size_t(i)];
+        running.parts[c] += piece.parts.empty() ? 1u : piece.parts[std::size_t(i)];
+        running.long_word[c] += double(piece.long_word[std::size_t(i)]);
+        running.paragraphs += ends ? 1 : 0;
+    }
+}
+
+PaceCounts PaceCountsJoin::finish()
+{
     return std::move(m_counts);
 }
 

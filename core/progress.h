@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tokenizer.h"
+#include "core/uninitialized_allocator.h"
 
 #include <QHash>
 #include <QLocale>
@@ -48,20 +49,20 @@ struct PaceCounts
     /// Words per block of running counts: a query counts at most this many classes by hand.
     static constexpr qsizetype BLOCK = 64;
 
-    std::vector<std::uint8_t> classes; ///< pace_class of each word
+    uninitialized_vector<std::uint8_t> classes; ///< pace_class of each word
     /// The parts of each word; empty while every word has one.
-    std::vector<std::uint32_t> parts;
+    uninitialized_vector<std::uint32_t> parts;
     /// Per class, how many parts the words before word b × BLOCK of that class are shown in.
     std::vector<std::array<std::uint32_t, PACE_CLASS_COUNT>> block_starts;
     std::array<qsizetype, PACE_CLASS_COUNT> totals{};
 
     /// Long-word time's factor of each word (long_word_multiplier of its long_word_length).
-    std::vector<float> long_word;
+    uninitialized_vector<float> long_word;
     /// Per class, the sum of long_word over the words before word b × BLOCK of that class.
     std::vector<std::array<double, PACE_CLASS_COUNT>> long_word_block_starts;
     std::array<double, PACE_CLASS_COUNT> long_word_totals{};
     /// 1 for each word that ends a paragraph; empty while none does.
-    std::vector<std::uint8_t> paragraph_end;
+    uninitialized_vector<std::uint8_t> paragraph_end;
     /// How many words before word b × BLOCK end a paragraph.
     std::vector<std::uint32_t> paragraph_block_starts;
     qsizetype paragraph_total = 0;
@@ -102,6 +103,7 @@ private:
         float long_word;
     };
     WordPace pace_of(QStringView word);
+    WordPace uncached_pace_of(QStringView word);
 
     PaceCounts m_counts;
     qsizetype m_size = 0;
@@ -112,6 +114,46 @@ private:
     /// Words other than plain ASCII ones, met before: a text repeats its words, and grapheme
     /// clusters and numbers are slow to read.
     QHash<QStringView, WordPace> m_seen;
+
+    /// The last short word met in each slot, copied beside its pace: a look here reads no hash
+    /// and no far part of the text, and a book uses few words often.
+    static constexpr qsizetype RECENT_UNITS = 16;
+    struct RecentWord
+    {
+        std::array<char16_t, RECENT_UNITS> units;
+        qsizetype length = 0; ///< 0 while the slot is empty
+        WordPace pace;
+    };
+    std::vector<RecentWord> m_recent;
+};
+
+/// The counts of a word list made in pieces, joined into what count_pace_classes makes of the
+/// whole list: each piece's words counted in order by a PaceCounter of its own (paragraph ends
+/// left out: they come from the joined list). Made on one thread, then fill() of each piece may
+/// run on several at once, then finish().
+class PaceCountsJoin
+{
+public:
+    /// pieces: the counts of the consecutive pieces of words, in order; kept until finish.
+    PaceCountsJoin(std::vector<PaceCounts> &pieces, const WordList &words);
+    /// Puts piece k's words into the joined counts; different pieces may be filled at once.
+    void fill(std::size_t k);
+    PaceCounts finish();
+
+private:
+    /// The running counts as they stand before a piece's first word.
+    struct Running
+    {
+        std::array<std::uint32_t, PACE_CLASS_COUNT> parts{};
+        std::array<double, PACE_CLASS_COUNT> long_word{};
+        std::uint32_t paragraphs = 0;
+    };
+
+    std::vector<PaceCounts> &m_pieces;
+    const WordList &m_words;
+    std::vector<qsizetype> m_offsets;
+    std::vector<Running> m_before;
+    PaceCounts m_counts;
 };
 
 /// How many parts of the words after word index (index + 1 .. size - 1) fall into each class;

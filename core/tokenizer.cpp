@@ -171,7 +171,7 @@ qsizetype code_point_count(QStringView text) noexcept
     return n - pairs;
 }
 
-WordList::Chunk WordList::new_chunk(qsizetype capacity)
+WordList::Chunk WordList::new_chunk(qsizetype capacity, bool large_pages)
 {
     const std::size_t bytes = std::size_t(capacity) * sizeof(Span);
     if (capacity < CHUNK_SIZE) {
@@ -184,7 +184,10 @@ WordList::Chunk WordList::new_chunk(qsizetype capacity)
     if (!memory)
         throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(memory, bytes, MADV_HUGEPAGE); // only a hint; ignored where large pages are off
+    if (large_pages)
+        madvise(memory, bytes, MADV_HUGEPAGE); // only a hint; ignored where large pages are off
+#else
+    (void)large_pages;
 #endif
     return Chunk(static_cast<Span *>(memory));
 }
@@ -305,50 +308,15 @@ WordList tokenize(const QString &text)
 
 namespace {
 
-// The hash of a text fed piece by piece; a piece never ends between the halves of a pair.
-class Fingerprint
-{
-public:
-    Fingerprint() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
-    ~Fingerprint() { EVP_MD_CTX_free(m_ctx); }
-    Fingerprint(const Fingerprint &) = delete;
-    Fingerprint &operator=(const Fingerprint &) = delete;
+// The text is encoded and hashed piece by piece: a second whole copy of a book would cost more
+// than the hash itself.
+constexpr qsizetype HASH_PIECE = 16 * 1024;
 
-    // The text is encoded and hashed piece by piece: a second whole copy of a book would cost
-    // more than the hash itself.
-    static constexpr qsizetype PIECE = 16 * 1024;
-
-    void add(const char16_t *p, qsizetype n)
-    {
-        const char *end = encode_utf8(p, n, m_buffer.data());
-        EVP_DigestUpdate(m_ctx, m_buffer.data(), std::size_t(end - m_buffer.data()));
-    }
-
-    QString hex()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int digest_len = 0;
-        EVP_DigestFinal_ex(m_ctx, digest, &digest_len);
-        static constexpr char HEX[] = "0123456789abcdef";
-        QString hex(qsizetype(digest_len) * 2, Qt::Uninitialized);
-        QChar *out = hex.data();
-        for (unsigned int k = 0; k < digest_len; ++k) {
-            out[2 * k] = QLatin1Char(HEX[digest[k] >> 4]);
-            out[2 * k + 1] = QLatin1Char(HEX[digest[k] & 0x0F]);
-        }
-        return hex;
-    }
-
-private:
-    EVP_MD_CTX *m_ctx;
-    std::array<char, (PIECE + 1) * 3> m_buffer;
-};
-
-// Where a piece of the text that starts at `from` ends: PIECE units on, or one unit short of
-// that when a pair would be cut.
+// Where a piece of the text that starts at `from` ends: HASH_PIECE units on, or one unit short
+// of that when a pair would be cut.
 qsizetype piece_end(const char16_t *p, qsizetype from, qsizetype n) noexcept
 {
-    qsizetype end = std::min(from + Fingerprint::PIECE, n);
+    qsizetype end = std::min(from + HASH_PIECE, n);
     if (end < n && is_high_surrogate(p[end - 1]))
         --end;
     return end;
@@ -356,17 +324,57 @@ qsizetype piece_end(const char16_t *p, qsizetype from, qsizetype n) noexcept
 
 } // namespace
 
-QString _doc_text_fingerprint(const QString &raw)
+TextHash::TextHash()
+    : m_ctx(EVP_MD_CTX_new()),
+      m_buffer(std::make_unique_for_overwrite<char[]>(std::size_t(HASH_PIECE + 1) * 3))
 {
-    auto fingerprint = std::make_unique<Fingerprint>();
-    const auto *p = reinterpret_cast<const char16_t *>(raw.utf16());
-    const qsizetype n = raw.size();
+    if (!m_ctx)
+        throw std::bad_alloc();
+    EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr);
+}
+
+TextHash::~TextHash()
+{
+    EVP_MD_CTX_free(m_ctx);
+}
+
+void TextHash::add_text(QStringView piece)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(piece.utf16());
+    const qsizetype n = piece.size();
     for (qsizetype i = 0; i < n;) {
         const qsizetype end = piece_end(p, i, n);
-        fingerprint->add(p + i, end - i);
+        const char *bytes_end = encode_utf8(p + i, end - i, m_buffer.get());
+        EVP_DigestUpdate(m_ctx, m_buffer.get(), std::size_t(bytes_end - m_buffer.get()));
         i = end;
     }
-    return fingerprint->hex();
+}
+
+void TextHash::add_utf8(const char *bytes, std::size_t size)
+{
+    EVP_DigestUpdate(m_ctx, bytes, size);
+}
+
+QString TextHash::hex()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digest_len = 0;
+    EVP_DigestFinal_ex(m_ctx, digest, &digest_len);
+    static constexpr char HEX[] = "0123456789abcdef";
+    QString hex(qsizetype(digest_len) * 2, Qt::Uninitialized);
+    QChar *out = hex.data();
+    for (unsigned int k = 0; k < digest_len; ++k) {
+        out[2 * k] = QLatin1Char(HEX[digest[k] >> 4]);
+        out[2 * k + 1] = QLatin1Char(HEX[digest[k] & 0x0F]);
+    }
+    return hex;
+}
+
+QString _doc_text_fingerprint(const QString &raw)
+{
+    TextHash hash;
+    hash.add_text(raw);
+    return hash.hex();
 }
 
 // The one walk of tokenize_and_fingerprint: the same cut as WordList::split and tokenize, the
@@ -375,22 +383,29 @@ QString _doc_text_fingerprint(const QString &raw)
 class TextWalk
 {
 public:
-    TextWalk(const QString &text, const TokenVisitor &visit)
-        : m_p(reinterpret_cast<const char16_t *>(text.utf16())), m_n(text.size()), m_visit(visit)
+    // Walks text[from, to); from and to lie at white space or the text's ends. The text is read
+    // through constData: utf16() would copy a text of raw or static data into the QString, which
+    // the walks of several pieces at once must not do.
+    TextWalk(const QString &text, qsizetype from, qsizetype to, const TokenVisitor &visit)
+        : m_p(reinterpret_cast<const char16_t *>(text.constData())), m_from(from), m_n(to),
+          m_visit(visit)
     {
         m_list.m_text = text;
-        m_list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, (m_n + 1) / 2);
+        m_list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, (m_n - m_from + 1) / 2);
         m_unspaced = m_n;
     }
 
-    WordList run(QString &doc_fp)
+    // The walk, hashing each piece on the way when hash is given, or writing its UTF-8 to
+    // utf8 (which gets room for 3 bytes a unit) when that is given.
+    WordList run(TextHash *hash, char **utf8)
     {
-        auto fingerprint = std::make_unique<Fingerprint>();
-        qsizetype block = 0; // where the next block of the cut starts
-        for (qsizetype hashed = 0; hashed < m_n || block < m_n;) {
+        qsizetype block = m_from; // where the next block of the cut starts
+        for (qsizetype hashed = m_from; hashed < m_n || block < m_n;) {
             const qsizetype end = hashed < m_n ? piece_end(m_p, hashed, m_n) : m_n;
-            if (hashed < end)
-                fingerprint->add(m_p + hashed, end - hashed);
+            if (hash && hashed < end)
+                hash->add_text(QStringView(m_p + hashed, end - hashed));
+            if (utf8 && hashed < end)
+                *utf8 = encode_utf8(m_p + hashed, end - hashed, *utf8);
             hashed = end;
             for (; block + BLOCK <= end; block += BLOCK) {
                 search(block, std::min(BLOCK + 1, m_n - block), true);
@@ -415,9 +430,10 @@ public:
         if (!m_paragraph_bits.empty())
             m_paragraph_bits.resize(std::size_t((m_list.size() + 63) / 64), 0);
         m_list.m_paragraph_ends = std::move(m_paragraph_bits);
-        doc_fp = fingerprint->hex();
         return std::move(m_list);
     }
+
+    bool found_unspaced() const noexcept { return !m_searching; }
 
 private:
     // The search of split for the first letter of a script written without spaces, at the same
@@ -446,7 +462,7 @@ private:
         m_searching = false;
         // tokenize's own list: a token may now be as short as one unit. Only a list of one
         // chunk has less room than that, so one chunk at most is moved.
-        const qsizetype capacity = std::min(WordList::CHUNK_SIZE, m_n);
+        const qsizetype capacity = std::min(WordList::CHUNK_SIZE, m_n - m_from);
         if (m_list.m_chunk_capacity >= capacity)
             return;
         if (!m_list.m_chunks.empty()) {
@@ -516,7 +532,8 @@ private:
     }
 
     const char16_t *m_p;
-    qsizetype m_n;
+    qsizetype m_from;
+    qsizetype m_n; ///< where the walk ends
     const TokenVisitor &m_visit;
     WordList m_list;
     bool m_in_token = false;
@@ -531,7 +548,120 @@ private:
 
 WordList tokenize_and_fingerprint(const QString &text, QString &doc_fp, const TokenVisitor &visit)
 {
-    return TextWalk(text, visit).run(doc_fp);
+    TextHash hash;
+    WordList words = TextWalk(text, 0, text.size(), visit).run(&hash, nullptr);
+    doc_fp = hash.hex();
+    return words;
+}
+
+TokenizedPiece tokenize_piece(const QString &text, qsizetype from, qsizetype to,
+                              const TokenVisitor &visit, bool with_utf8)
+{
+    TextWalk walk(text, from, to, visit);
+    TokenizedPiece piece;
+    char *out = nullptr;
+    if (with_utf8) {
+        piece.utf8 = std::make_unique_for_overwrite<char[]>(std::size_t(to - from) * 3);
+        out = piece.utf8.get();
+    }
+    piece.words = walk.run(nullptr, with_utf8 ? &out : nullptr);
+    piece.utf8_size = with_utf8 ? std::size_t(out - piece.utf8.get()) : 0;
+    piece.unspaced = walk.found_unspaced();
+    return piece;
+}
+
+WordListJoin::WordListJoin(const QString &text, std::vector<TokenizedPiece> &pieces)
+    : m_pieces(pieces)
+{
+    const qsizetype n = text.size();
+    m_list.m_text = text;
+    bool unspaced = false;
+    qsizetype size = 0;
+    m_offsets.reserve(pieces.size());
+    for (const TokenizedPiece &piece : pieces) {
+        m_offsets.push_back(size);
+        size += piece.words.size();
+        unspaced = unspaced || piece.unspaced;
+    }
+    // The room tokenize leaves: a token may be one unit long once an unspaced script is cut.
+    m_list.m_chunk_capacity = std::min(WordList::CHUNK_SIZE, unspaced ? n : (n + 1) / 2);
+    // One by one, so that the list of chunks grows as it does when tokenize appends.
+    for (qsizetype at = 0; at < size; at += WordList::CHUNK_SIZE)
+        m_list.m_chunks.push_back(WordList::new_chunk(m_list.m_chunk_capacity, false));
+    m_list.m_size = size;
+
+    // The paragraph ends, shifted to where each piece's tokens now stand; the white space after
+    // a piece's last token runs on into the next piece, so its end is judged again.
+    std::vector<std::uint64_t> bits(std::size_t((size + 63) / 64), 0);
+    bool any = false;
+    const auto *p = reinterpret_cast<const char16_t *>(text.constData());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const WordList &words = pieces[k].words;
+        const qsizetype count = words.size();
+        if (count == 0)
+            continue;
+        const qsizetype offset = m_offsets[k];
+        const auto shift = unsigned(offset & 63);
+        for (std::size_t w = 0; w < words.m_paragraph_ends.size(); ++w) {
+            std::uint64_t word = words.m_paragraph_ends[w];
+            if (w + 1 == std::size_t((count + 63) / 64) && (count & 63) != 0)
+                word &= (std::uint64_t(1) << (count & 63)) - 1;
+            if (word == 0)
+                continue;
+            const std::size_t at = std::size_t(offset >> 6) + w;
+            bits[at] |= word << shift;
+            if (shift != 0 && (word >> (64 - shift)) != 0)
+                bits[at + 1] |= word >> (64 - shift);
+        }
+        const qsizetype last = offset + count - 1;
+        const WordList::Span s = words.span(count - 1);
+        const qsizetype gap_begin = qsizetype(s.offset) + s.length;
+        qsizetype gap_end = n;
+        for (std::size_t next = k + 1; next < pieces.size(); ++next) {
+            if (!pieces[next].words.empty()) {
+                gap_end = pieces[next].words.utf16_offset(0);
+                break;
+            }
+        }
+        const std::uint64_t bit = std::uint64_t(1) << (last & 63);
+        if (gap_ends_paragraph(QStringView(p + gap_begin, gap_end - gap_begin)))
+            bits[std::size_t(last >> 6)] |= bit;
+        else
+            bits[std::size_t(last >> 6)] &= ~bit;
+    }
+    for (const std::uint64_t word : bits)
+        any = any || word != 0;
+    if (any)
+        m_list.m_paragraph_ends = std::move(bits);
+}
+
+void WordListJoin::copy(std::size_t k)
+{
+    const WordList &words = m_pieces[k].words;
+    qsizetype to = m_offsets[k];
+    for (qsizetype i = 0; i < words.size(); ++i, ++to)
+        m_list.m_chunks[std::size_t(to >> WordList::CHUNK_BITS)]
+                       [std::size_t(to & (WordList::CHUNK_SIZE - 1))] = words.span(i);
+}
+
+WordList WordListJoin::finish()
+{
+    return std::move(m_list);
+}
+
+qsizetype WordList::paragraph_end_count(qsizetype begin, qsizetype end) const noexcept
+{
+    qsizetype count = 0;
+    const auto words = qsizetype(m_paragraph_ends.size());
+    for (qsizetype w = begin >> 6; w < words && w << 6 < end; ++w) {
+        std::uint64_t bits = m_paragraph_ends[std::size_t(w)];
+        if (w == begin >> 6)
+            bits &= ~std::uint64_t(0) << (begin & 63);
+        if ((w + 1) << 6 > end)
+            bits &= (std::uint64_t(1) << (end & 63)) - 1;
+        count += std::popcount(bits);
+    }
+    return count;
 }
 
 } // namespace zelvo

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct evp_md_ctx_st; // OpenSSL's EVP_MD_CTX
+
 namespace zelvo {
 
 /// True for the 29 code points that separate tokens, and for no other.
@@ -65,6 +67,8 @@ public:
         const auto word = std::size_t(i >> 6);
         return word < m_paragraph_ends.size() && ((m_paragraph_ends[word] >> (i & 63)) & 1u);
     }
+    /// How many of the tokens begin .. end - 1 end a paragraph (0 <= begin <= end <= size()).
+    qsizetype paragraph_end_count(qsizetype begin, qsizetype end) const noexcept;
 
 private:
     friend WordList split_at_spaces(const QString &text);
@@ -72,6 +76,7 @@ private:
     friend void mark_paragraph_ends(WordList &words);
     friend void add_paragraph_ends(WordList &words, const std::vector<qsizetype> &ends);
     friend class TextWalk;
+    friend class WordListJoin;
 
     /// split_at_spaces, which also finds, when first_unspaced is given, where the first letter
     /// of a script written without spaces stands (text.size() when nowhere): in the same pass,
@@ -94,7 +99,9 @@ private:
     };
     using Chunk = std::unique_ptr<Span[], ChunkFree>;
     // A text of n units holds at most (n + 1) / 2 tokens: a short text gets one small chunk.
-    static Chunk new_chunk(qsizetype capacity);
+    // Without large_pages a full chunk is faulted in page by page, as several threads that
+    // fill it at once can share the work; one large page is faulted in by one thread at once.
+    static Chunk new_chunk(qsizetype capacity, bool large_pages = true);
 
     Span span(qsizetype i) const noexcept
     {
@@ -139,6 +146,26 @@ WordList tokenize(const QString &text);
 /// SHA-256 of the text's UTF-8 (a lone surrogate encoded as "?"), as 64 lowercase hex digits.
 QString _doc_text_fingerprint(const QString &raw);
 
+/// The hash of _doc_text_fingerprint fed in order: pieces of the text, none ending between the
+/// halves of a pair, or the UTF-8 that tokenize_piece wrote of them.
+class TextHash
+{
+public:
+    TextHash();
+    ~TextHash();
+    TextHash(const TextHash &) = delete;
+    TextHash &operator=(const TextHash &) = delete;
+
+    void add_text(QStringView piece);
+    void add_utf8(const char *bytes, std::size_t size);
+    /// The digest as 64 lowercase hex digits; the hash is spent.
+    QString hex();
+
+private:
+    evp_md_ctx_st *m_ctx;
+    std::unique_ptr<char[]> m_buffer;
+};
+
 /// Called for each token of a walk, in order, once the white space after it is known.
 using TokenVisitor = std::function<void(QStringView token, bool ends_paragraph)>;
 
@@ -146,5 +173,46 @@ using TokenVisitor = std::function<void(QStringView token, bool ends_paragraph)>
 /// and cut while it is in the cache, and each token is handed to visit as soon as whether it
 /// ends a paragraph is known. The same results as the two apart.
 WordList tokenize_and_fingerprint(const QString &text, QString &doc_fp, const TokenVisitor &visit);
+
+/// The word list of one piece of a text, as tokenize_and_fingerprint walks it but unhashed.
+struct TokenizedPiece
+{
+    /// The tokens of the piece, their offsets into the whole text.
+    WordList words;
+    /// Whether a letter of a script written without spaces stands in the piece.
+    bool unspaced = false;
+    /// The piece's UTF-8 as _doc_text_fingerprint hashes it, when asked for.
+    std::unique_ptr<char[]> utf8;
+    std::size_t utf8_size = 0;
+};
+
+/// The tokens of text[from, to), each handed to visit in order, where from and to lie at white
+/// space or the text's ends, so that no token crosses them and no unspaced run is split
+/// otherwise than in the whole. Whether the piece's last token ends a paragraph is judged from
+/// the white space up to `to` only: WordListJoin judges it again.
+/// With with_utf8 the walk also writes the piece's UTF-8 (room for 3 bytes a unit is taken).
+TokenizedPiece tokenize_piece(const QString &text, qsizetype from, qsizetype to,
+                              const TokenVisitor &visit, bool with_utf8);
+
+/// The lists of the consecutive pieces of one text, joined into the list tokenize makes of the
+/// whole: the same spans, paragraph ends and room. Made on one thread, then copy() of each piece
+/// may run on several at once, then finish().
+class WordListJoin
+{
+public:
+    /// pieces cover the whole text, in order; they are kept until finish.
+    WordListJoin(const QString &text, std::vector<TokenizedPiece> &pieces);
+    /// Copies piece k's spans into the joined list; different pieces may be copied at once.
+    void copy(std::size_t k);
+    /// The joined list while it is made: its size and paragraph ends are known from the start,
+    /// a piece's spans once it is copied.
+    const WordList &words() const noexcept { return m_list; }
+    WordList finish();
+
+private:
+    std::vector<TokenizedPiece> &m_pieces;
+    std::vector<qsizetype> m_offsets; ///< where each piece's tokens start in the joined list
+    WordList m_list;
+};
 
 } // namespace zelvo

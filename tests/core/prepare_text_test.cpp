@@ -2,10 +2,13 @@
 #include "core/prepare_text.h"
 #include "core/reading_options.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zelvo {
@@ -56,26 +59,24 @@ PaceCounts reference_counts(const WordList &words)
     return counts;
 }
 
-// The one walk against the separate passes: fingerprint, tokenize, count_pace_classes.
-void expect_same_as_separate_passes(const QString &text, const std::string &name,
-                                    const std::vector<qsizetype> &paragraph_ends = {})
+// The numbers of pieces the text is cut into besides prepare_text's own choice: the one walk,
+// and pieces tokenized on the pool's threads and joined, so that every seam is met on any
+// machine.
+constexpr int PIECE_COUNTS[] = {1, 2, 3, 7};
+
+void expect_same_words(const WordList &walked, const WordList &words)
 {
-    SCOPED_TRACE(name);
-    const PreparedText walked = prepare_text(text, paragraph_ends);
-    EXPECT_EQ(walked.doc_fp, _doc_text_fingerprint(text));
-
-    WordList words = tokenize(text);
-    add_paragraph_ends(words, paragraph_ends);
-    ASSERT_EQ(walked.words.size(), words.size());
-    EXPECT_EQ(walked.words.span_bytes(), words.span_bytes());
+    ASSERT_EQ(walked.size(), words.size());
+    EXPECT_EQ(walked.span_bytes(), words.span_bytes());
     for (qsizetype i = 0; i < words.size(); ++i) {
-        ASSERT_EQ(walked.words.utf16_offset(i), words.utf16_offset(i)) << i;
-        ASSERT_EQ(walked.words.utf16_length(i), words.utf16_length(i)) << i;
-        ASSERT_EQ(walked.words.ends_paragraph(i), words.ends_paragraph(i)) << i;
+        ASSERT_EQ(walked.utf16_offset(i), words.utf16_offset(i)) << i;
+        ASSERT_EQ(walked.utf16_length(i), words.utf16_length(i)) << i;
+        ASSERT_EQ(walked.ends_paragraph(i), words.ends_paragraph(i)) << i;
     }
+}
 
-    const PaceCounts expected = reference_counts(words);
-    const PaceCounts &counts = walked.counts;
+void expect_same_counts(const PaceCounts &counts, const PaceCounts &expected)
+{
     EXPECT_EQ(counts.classes, expected.classes);
     EXPECT_EQ(counts.parts, expected.parts);
     EXPECT_EQ(counts.block_starts, expected.block_starts);
@@ -86,6 +87,40 @@ void expect_same_as_separate_passes(const QString &text, const std::string &name
     EXPECT_EQ(counts.paragraph_end, expected.paragraph_end);
     EXPECT_EQ(counts.paragraph_block_starts, expected.paragraph_block_starts);
     EXPECT_EQ(counts.paragraph_total, expected.paragraph_total);
+}
+
+// The one walk and the walk in pieces against the separate passes: fingerprint, tokenize,
+// count_pace_classes.
+void expect_same_as_separate_passes(const QString &text, const std::string &name,
+                                    const std::vector<qsizetype> &paragraph_ends = {})
+{
+    SCOPED_TRACE(name);
+    const QString fingerprint = _doc_text_fingerprint(text);
+    WordList words = tokenize(text);
+    add_paragraph_ends(words, paragraph_ends);
+    const PaceCounts expected = reference_counts(words);
+
+    const auto expect_same = [&](const PreparedText &walked) {
+        EXPECT_EQ(walked.doc_fp, fingerprint);
+        expect_same_words(walked.words, words);
+        expect_same_counts(walked.counts, expected);
+    };
+    {
+        SCOPED_TRACE("prepare_text");
+        expect_same(prepare_text(text, paragraph_ends));
+    }
+    // With few threads the thread that hashes encodes the pieces itself; with many the walks
+    // write their UTF-8 for it.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (const int limit : {threads, 2}) {
+        pool->setMaxThreadCount(limit);
+        for (const int pieces : PIECE_COUNTS) {
+            SCOPED_TRACE("pieces " + std::to_string(pieces) + ", threads " + std::to_string(limit));
+            expect_same(prepare_text_in_pieces(text, paragraph_ends, pieces));
+        }
+    }
+    pool->setMaxThreadCount(threads);
     // And the session's own counts, which are made the same way for a list made already.
     const PaceCounts counted = count_pace_classes(words);
     EXPECT_EQ(counted.classes, expected.classes);
@@ -163,6 +198,114 @@ TEST(PrepareText, EqualsTheSeparatePassesAcrossPieceSeams)
             expect_same_as_separate_passes(text + special + tail, "lead " + std::to_string(lead));
         }
     }
+}
+
+TEST(PrepareText, EqualsTheSeparatePassesWhereThePiecesMeet)
+{
+    // A text is cut into pieces at the first white space at or after each even share: each
+    // case is put so that the middle of the text falls a few units before, on or after it, with
+    // blanks around it or with one long word on either side.
+    struct Case
+    {
+        const char *name;
+        QString seam;
+    };
+    const Case cases[] = {
+        {"unspaced run", u"\u4e2d\u6587\u5b57\u7b26\u4e32\u3002\u4ed6\u8bf4"_qs},
+        {"unspaced run between blanks", u" \u4eca\u65e5\u306f\u5929\u6c17 "_qs},
+        {"unspaced run after a blank line", u"\n\n\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35 "_qs},
+        {"CR LF", u"end.\r\nnext"_qs},
+        {"CR LF twice", u"end.\r\n\r\nnext"_qs},
+        {"blank line with blanks on it", u"end. \n \t \n next"_qs},
+        {"paragraph separator", u"end.\u2029next"_qs},
+        {"pair", u" \U0001F600\U0001F600 "_qs},
+        {"lone high half", u" a"_qs + QChar(0xD800) + u" "_qs},
+        {"long word", u" "_qs + QString(70, u'w') + u" "_qs},
+        {"ideographic space", u"\u3000\u3000\u4e2d\u3000"_qs},
+    };
+    for (const Case &c : cases) {
+        for (const bool blanks : {true, false}) {
+            const QString filler = blanks ? u"ab cd ef gh "_qs : u"abcdefghijkl"_qs;
+            for (int shift = -6; shift <= 6; ++shift) {
+                constexpr qsizetype half = 600;
+                QString text;
+                while (text.size() < half + shift)
+                    text += filler;
+                text.truncate(half + shift);
+                text += c.seam;
+                while (text.size() < 2 * half + c.seam.size())
+                    text += filler;
+                const std::string name = std::string(c.name) +
+                                         (blanks ? " in words" : " in a word") + " at " +
+                                         std::to_string(shift);
+                expect_same_as_separate_passes(text, name);
+                expect_same_as_separate_passes(text, name + " with ends",
+                                               {half, half + shift, text.size()});
+            }
+        }
+    }
+}
+
+TEST(PrepareText, EqualsTheSeparatePassesWithEmptyPieces)
+{
+    // Cuts that find no white space before the next share or the end leave pieces without
+    // tokens, first, in the middle or last.
+    const QString word(50000, u'x');
+    const QString texts[] = {
+        word,
+        u"  "_qs + word,
+        word + u"\n\n"_qs,
+        u"a b\n\n"_qs + word + u" c d"_qs,
+        u"a "_qs + word + u"\u4e2d\u6587 "_qs + word + u" b"_qs,
+        QString(50000, u' '),
+        u"a"_qs + QString(50000, u'\n') + u"b"_qs,
+        u"one two"_qs,
+        u"x"_qs,
+        QString(),
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        expect_same_as_separate_passes(texts[i], "text " + std::to_string(i));
+}
+
+TEST(PrepareText, LeavesATextOfRawDataAsItIs)
+{
+    // A text over memory the caller owns is read where it lies, by every piece at once: none of
+    // them may copy it into the string while the others read it.
+    std::u16string units;
+    while (units.size() < 100000)
+        units += u"raw words, \u4e2d\u6587\u5b57 and\r\n\r\nmore ";
+    const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(units.data()),
+                                              qsizetype(units.size()));
+    const QString copy(text.constData(), text.size());
+    const QString fingerprint = _doc_text_fingerprint(copy);
+    const qsizetype count = tokenize(copy).size();
+    for (const int pieces : {1, 7}) {
+        SCOPED_TRACE("pieces " + std::to_string(pieces));
+        const PreparedText prepared = prepare_text_in_pieces(text, {}, pieces);
+        EXPECT_EQ(text.constData(), reinterpret_cast<const QChar *>(units.data()));
+        EXPECT_EQ(prepared.doc_fp, fingerprint);
+        EXPECT_EQ(prepared.words.size(), count);
+    }
+}
+
+TEST(PrepareText, FinishesOnAPoolThreadThatHasThePoolToItself)
+{
+    // Prepare runs on a worker of the global pool while a load goes on: the helpers it asks
+    // for cannot start while it holds the only thread, and it must not wait for them.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    ASSERT_TRUE(pool->waitForDone(60000));
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QString text;
+    while (text.size() < 200000)
+        text += u"a few words, \u4e2d\u6587 and a line end\n"_qs;
+    PreparedText prepared;
+    pool->start([&] { prepared = prepare_text_in_pieces(text, {}, 7); });
+    const bool done = pool->waitForDone(60000);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(prepared.doc_fp, _doc_text_fingerprint(text));
+    EXPECT_EQ(prepared.words.size(), tokenize(text).size());
 }
 
 TEST(PrepareText, EqualsTheSeparatePassesOnRandomTexts)
