@@ -864,7 +864,8 @@ TEST_F(JobsTest, TextFile_Failures_RefusedBeforeAByteIsRead)
 
 TEST_F(JobsTest, TextFile_Cancel_StopsAndReportsNothing)
 {
-    const QString path = write_file(QStringLiteral("long.txt"), QByteArray(1 << 20, 'a'));
+    // Far more pieces than one 5 ms turn of the test's event loop reads on a fast machine.
+    const QString path = write_file(QStringLiteral("long.txt"), QByteArray(16 << 20, 'a'));
     TextFileJob job(path);
     job.set_piece_bytes(1024);
     JobWatch read(job);
