@@ -26,13 +26,22 @@ void CentringFrame::set_fit(std::function<void(QSize)> fit)
 
 QSize CentringFrame::sizeHint() const
 {
-    return m_child ? m_child->sizeHint() : QSize(0, 0);
+    return (m_child ? m_child->sizeHint() : QSize(0, 0)) + QSize(0, m_room);
 }
 
 QSize CentringFrame::minimumSizeHint() const
 {
     // Any width, so that a narrow window cuts the child at both sides; its full height.
-    return QSize(0, m_child ? m_child->height() : 0);
+    return QSize(0, (m_child ? m_child->height() : 0) + m_room);
+}
+
+void CentringFrame::set_room(int room)
+{
+    room = std::max(0, room);
+    if (room == m_room)
+        return;
+    m_room = room;
+    updateGeometry();
 }
 
 void CentringFrame::resizeEvent(QResizeEvent *event)
