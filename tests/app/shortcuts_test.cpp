@@ -706,6 +706,44 @@ TEST_F(ShortcutTest, Buttons_ReachedWithTab_SpacePressesTheFocusedOne)
     EXPECT_FALSE(Peer::playing(w));
 }
 
+TEST_F(ShortcutTest, FullScreen_SpacePlaysWhereverTheFocusWasBefore)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    auto *full_screen = w.findChild<QAction *>(QStringLiteral("full_screen_action"));
+    const struct
+    {
+        const char *name;
+        QWidget *widget; ///< null: the main window itself
+    } places[] = {
+        {"paste area", paste_area()},
+        {"URL field", url_field()},
+        {"Load URL", button("load_url_button")},
+        {"Prepare", button("prepare_button")},
+        {"bookmark list", bookmark_list()},
+        {"About", button("about_button")},
+        {"window", nullptr},
+    };
+    for (const auto &place : places) {
+        if (!source_panel_open())
+            toggle_source_panel();
+        QWidget *focus = place.widget ? place.widget : &w;
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus) << place.name;
+        press(Qt::Key_F11);
+        ASSERT_TRUE(full_screen->isChecked()) << place.name;
+        // What had the focus may be hidden now: the keys still reach the reader.
+        press(Qt::Key_Space);
+        EXPECT_TRUE(Peer::playing(w)) << place.name;
+        press(Qt::Key_Space);
+        EXPECT_FALSE(Peer::playing(w)) << place.name;
+        EXPECT_TRUE(about_dialogs().empty()) << place.name;
+        press(Qt::Key_F11);
+        ASSERT_FALSE(full_screen->isChecked()) << place.name;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(ShortcutTest, CtrlShiftL_GoesToTheLastPosition)
 {
     RSVPApp &w = open_window();
