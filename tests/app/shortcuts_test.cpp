@@ -10,6 +10,7 @@
 #include "ui/word_display.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -768,6 +769,12 @@ TEST_F(ShortcutTest, KeyboardShortcutsWindow_ListsEveryKeyTheWindowHas)
         EXPECT_FALSE(row->text(1).isEmpty()) << row->text(0).toStdString();
         listed << row->text(0).split(QStringLiteral(", "));
     }
+    // Every line reads whole, without widening the window or scrolling sideways.
+    QCoreApplication::processEvents();
+    const QAbstractItemView *view = table;
+    EXPECT_LE(table->header()->length(), table->viewport()->width());
+    for (const int column : {0, 1})
+        EXPECT_LE(view->sizeHintForColumn(column), table->columnWidth(column)) << column;
     std::vector<QKeySequence> keys;
     for (const QShortcut *shortcut : w.findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
         keys.push_back(shortcut->key());
