@@ -255,6 +255,10 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
             {"a new window size", [&] { resize_to(w.size() + QSize(10, 0)); }, true},
             {"the source panel opened after it", [&] { click_triangle("source_disclosure"); }},
             {"Play once more", [&] { click("play_button"); }},
+            {"the context panel closed while playing",
+             [&] { click_triangle("context_disclosure"); }},
+            {"the context panel opened while playing",
+             [&] { click_triangle("context_disclosure"); }},
             {"Pause once more", [&] { click("pause_button"); }},
         };
         for (const auto &step : steps) {
