@@ -848,6 +848,35 @@ TEST_F(ShortcutTest, WordSize_StepsOfTenPercent_BetweenHalfAndTheFit_Remembered)
         << "the next start shows the word at the size chosen: " << shown->point_size();
 }
 
+TEST_F(ShortcutTest, WordSize_EveryPressChangesTheWordOnShow_AlsoWhereTheFitHoldsIt)
+{
+    RSVPApp &w = open_window();
+    const auto *display = child<WordDisplay>("word_text");
+    constexpr double normal = 52;
+    // At the first start's width the fit holds the word below its normal size; at 1700 px it
+    // shows at 52 pt.
+    for (const int width : {900, 1700}) {
+        SCOPED_TRACE(width);
+        w.resize(width, w.height());
+        ASSERT_TRUE(wait_until([&] { return child<QWidget>("word_area")->width() > width - 100; }));
+        QCoreApplication::processEvents();
+        w.setFocus();
+        press(Qt::Key_0, Qt::ControlModifier);
+        const double full = display->point_size();
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_LT(display->point_size(), full) << "the first press already shows";
+        EXPECT_GE(display->point_size(), full - 0.1 * normal - 0.01) << "by one step at most";
+        press(Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_NEAR(display->point_size(), full, 0.2) << "one step up goes back";
+        for (int i = 0; i < 10; ++i)
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        const double largest = display->point_size();
+        EXPECT_LE(display->width(), child<QWidget>("word_area")->width()) << "held by the fit";
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_LT(display->point_size(), largest) << "from the largest, one press shows too";
+    }
+}
+
 TEST_F(ShortcutTest, ViewMenu_ContextPanelItem_ShowsAndSwitchesThePanel)
 {
     RSVPApp &w = open_window();
