@@ -745,6 +745,22 @@ TEST_F(ShortcutTest, FullScreen_SpacePlaysWhereverTheFocusWasBefore)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(ShortcutTest, FullScreen_CtrlL_ComesBackToTheWindowWithTheUrlFieldToTypeIn)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    auto *full_screen = w.findChild<QAction *>(QStringLiteral("full_screen_action"));
+    w.setFocus();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(full_screen->isChecked());
+    press(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(full_screen->isChecked()) << "an address is typed where it can be seen";
+    ASSERT_EQ(QApplication::focusWidget(), url_field());
+    EXPECT_TRUE(url_field()->isVisible());
+    QTest::keyClicks(url_field(), QStringLiteral("example.org"));
+    EXPECT_EQ(url_field()->text(), QStringLiteral("example.org"));
+}
+
 TEST_F(ShortcutTest, CtrlShiftL_GoesToTheLastPosition)
 {
     RSVPApp &w = open_window();
