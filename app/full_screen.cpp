@@ -33,6 +33,9 @@ void RSVPApp::_enter_full_screen()
     }
     _shown_before_full_screen = {menuBar()->isVisible(), _source_panel->isVisible(),
                                  _playback_panel->isVisible()};
+    // The keys go to the reader, as after Play: a field or button that had the focus is hidden
+    // now, and Qt would hand the focus on to another control, whose Space presses it.
+    setFocus(Qt::OtherFocusReason);
     menuBar()->hide();
     _source_panel->hide();
     _playback_panel->hide();

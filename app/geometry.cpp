@@ -203,10 +203,10 @@ void RSVPApp::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // A new size places everything anew; the word's kept place starts afresh with it.
-    if (_word_room_above != 0 || _word_room_below != 0)
-        _set_word_room(0, 0);
-    if (word_area)
+    if (word_area) {
+        word_area->set_room(0);
         word_area->set_offset({});
+    }
     _schedule_geometry_snapshot(event);
 }
 

@@ -129,11 +129,13 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
         return;
     }
     // The word stays where the reader's eyes are. A panel that changes height moves it; it is
-    // put back by, in turn: room kept above or below the panels given back, scrolling, its
-    // place inside the word area where that is taller than the word, and room kept above the
-    // panels (below them, to scroll into) where nothing else can. A scroll bar that comes or
-    // goes moves it sideways, inside the word area. A new window size starts afresh
-    // (resizeEvent).
+    // put back by, in turn: room kept around it in the word area given back, scrolling, its
+    // place inside the word area where that alone puts it back, and else more room in the
+    // word area, as much above the word as below, with the word back in its middle; where the
+    // word has to go up, the next pass scrolls into that room. Room kept above or below the
+    // panels would show as an empty band in the window; the word area's dark ground only
+    // looks larger. A scroll bar that comes or goes moves the word sideways, inside the word
+    // area. A new window size starts afresh (resizeEvent).
     QWidget *viewport = panels_scroll->viewport();
     QScrollBar *bar = panels_scroll->verticalScrollBar();
     const auto word_at = [&] {
@@ -142,22 +144,25 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
     };
     const QPoint target = word_at();
     change();
-    for (int pass = 0; pass < 8; ++pass) {
+    bool grown = false; // room given here is scrolled into, never given back at once
+    for (int pass = 0; pass < 12; ++pass) {
         const QPoint shift = word_at() - target;
         const int moved = shift.y(); // down is positive
+        const QPoint offset = word_area->offset();
+        const int slack = word_area->height() - word_text->height();
+        // Room in a word area that the layout makes taller anyway holds nothing up: it goes.
+        if (word_area->room() > 0 && slack > word_area->room()) {
+            word_area->set_room(0);
+            continue;
+        }
         if (moved == 0) {
-            const QPoint offset = word_area->offset();
             word_area->set_offset(offset - QPoint(shift.x(), 0));
             if (word_area->offset() == offset)
                 return; // in place, or as near as the word area allows
             continue;
         }
-        if (moved > 0 && _word_room_above > 0) {
-            _set_word_room(std::max(0, _word_room_above - moved), _word_room_below);
-            continue;
-        }
-        if (moved < 0 && _word_room_below > 0) {
-            _set_word_room(_word_room_above, std::max(0, _word_room_below + moved));
+        if (moved > 0 && word_area->room() > 0 && !grown) {
+            word_area->set_room(word_area->room() - 2 * moved);
             continue;
         }
         const int value = std::clamp(bar->value() + moved, bar->minimum(), bar->maximum());
@@ -165,22 +170,15 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
             bar->setValue(value);
             continue;
         }
-        const QPoint offset = word_area->offset();
         word_area->set_offset(offset - QPoint(0, moved));
-        if (word_area->offset() != offset)
+        if (word_area->offset().y() == offset.y() - moved)
             continue;
-        if (moved < 0)
-            _set_word_room(_word_room_above - moved, _word_room_below);
-        else
-            _set_word_room(_word_room_above, _word_room_below + moved); // scrolled into next pass
+        // The word area grows around the word, which goes back to its middle.
+        const int from_middle = offset.y() - moved;
+        word_area->set_offset({offset.x(), 0});
+        word_area->set_room(slack + 2 * std::abs(from_middle));
+        grown = true;
     }
-}
-
-void RSVPApp::_set_word_room(int above, int below)
-{
-    _word_room_above = above;
-    _word_room_below = below;
-    _apply_panels_margins();
 }
 
 void RSVPApp::_apply_panels_margins()
@@ -189,8 +187,8 @@ void RSVPApp::_apply_panels_margins()
     // them, keep their width and place whether it shows or not.
     const QScrollBar *bar = panels_scroll->verticalScrollBar();
     const int gutter = bar->isVisibleTo(panels_scroll) ? 0 : bar->sizeHint().width();
-    panels_scroll->widget()->layout()->setContentsMargins(
-        PANELS_MARGINS + QMargins(0, _word_room_above, gutter, _word_room_below));
+    panels_scroll->widget()->layout()->setContentsMargins(PANELS_MARGINS +
+                                                          QMargins(0, 0, gutter, 0));
 }
 
 void RSVPApp::_toggle_source_panel()
@@ -222,6 +220,7 @@ void RSVPApp::_fit_first_start_height()
         needed = std::max(needed, panels->totalHeightForWidth(width));
     else
         needed = std::max(needed, panels->totalSizeHint().height());
+    needed -= word_area->room(); // kept for a closed source panel, which is counted below
     // Measured with the source panel open, also when Play has closed it already.
     if (source_body->isHidden())
         needed +=

@@ -322,8 +322,6 @@ public:
     void _change_word_size(double step);
     /// Runs `change`, then puts the word display back where it was on screen.
     void _keep_word_still(const std::function<void()> &change);
-    /// Px kept above and below the panels so that the word did not move.
-    void _set_word_room(int above, int below);
     void _apply_panels_margins();
     void _toggle_full_screen();
     void _enter_full_screen();
@@ -440,8 +438,6 @@ private:
     double _word_size = WORD_SIZE_DEFAULT;
     ThemeName _theme = ThemeName::System;
     bool _full_screen = false;
-    int _word_room_above = 0;
-    int _word_room_below = 0;
     Qt::WindowStates _state_before_full_screen;
     struct ShownBeforeFullScreen
     {

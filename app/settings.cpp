@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelvo {
 
@@ -113,10 +114,23 @@ void RSVPApp::_apply_theme()
 
 void RSVPApp::_change_word_size(double step)
 {
-    const double next =
-        step == 0 ? WORD_SIZE_DEFAULT : std::clamp(_word_size + step, WORD_SIZE_MIN, WORD_SIZE_MAX);
-    // Larger only while all 31 columns still fit: the fit to the area is the upper bound.
-    if (next == _word_size || (step > 0 && !word_text->fits_at(next / 100)))
+    // The size on show, in percent, where the fit to the area holds the word below the size
+    // chosen (a window too narrow for 52 pt): a smaller step goes down from there, so that the
+    // first press already shows. Full screen fills the width as a share of it instead.
+    const double shown = _full_screen
+                             ? _word_size
+                             : std::min(_word_size, 100 * word_text->point_size() / _mono.second);
+    const bool held_by_fit = shown < _word_size - 0.5;
+    double next = WORD_SIZE_DEFAULT;
+    if (step < 0)
+        next = (std::ceil(shown / -step - 0.01) - 1) * -step;
+    else if (step > 0)
+        next = _word_size + step;
+    next = std::clamp(next, WORD_SIZE_MIN, WORD_SIZE_MAX);
+    // Larger only while the word can still grow: the fit to the area is the upper bound, and a
+    // step past it shows the word as large as the fit lets it be.
+    const bool can_grow = _full_screen ? word_text->fits_at(next / 100) : !held_by_fit;
+    if (next == _word_size || (step > 0 && !can_grow))
         return;
     _word_size = next;
     word_text->set_size_scale(_word_size / 100);

@@ -223,6 +223,9 @@ bool RSVPApp::_on_undo()
 
 void RSVPApp::_focus_url_field()
 {
+    // Full screen hides the field: an address is typed where it can be seen.
+    if (_full_screen)
+        _leave_full_screen();
     if (!_source_panel_open)
         _toggle_source_panel();
     url_var->setFocus(Qt::ShortcutFocusReason);

@@ -321,8 +321,8 @@ void bench_theme_contrast()
 }
 
 /// The largest move of the word display on screen over the first Play (which closes the source
-/// panel), a load with its Cancel button, its cancel, and the panels opened and closed, at the
-/// sizes people use.
+/// panel), a load with its Cancel button, its cancel, the panels opened and closed, and after a
+/// new window size the source panel opened and Play and Pause again, at the sizes people use.
 void bench_word_shift(RSVPApp &app)
 {
     // A socket that queues the connection and never answers: the load runs until cancelled.
@@ -339,7 +339,8 @@ void bench_word_shift(RSVPApp &app)
     }
     const int port = ntohs(address.sin_port);
     int largest = 0;
-    for (const QSize size : {QSize(900, 640), QSize(720, 520), QSize(1200, 1000)}) {
+    for (const QSize size : {QSize(900, 640), QSize(720, 520), QSize(1200, 1000), QSize(1280, 800),
+                             QSize(1366, 768), QSize(1440, 900), QSize(1920, 1080)}) {
         app.resize(size);
         QCoreApplication::processEvents();
         prepare_text(app, make_text(2000));
@@ -349,7 +350,7 @@ void bench_word_shift(RSVPApp &app)
                 QCoreApplication::processEvents();
             return named<QWidget>(app, "word_text")->mapToGlobal(QPoint());
         };
-        const QPoint before = where();
+        QPoint before = where();
         const auto measure = [&] {
             const QPoint moved = where() - before;
             largest = std::max({largest, std::abs(moved.x()), std::abs(moved.y())});
@@ -371,6 +372,15 @@ void bench_word_shift(RSVPApp &app)
             Q_EMIT named<zelvo::DisclosureLabel>(app, triangle)->clicked();
             measure();
         }
+        // A new size places everything anew; from there on the word stays again.
+        app.resize(size + QSize(10, 0));
+        before = where();
+        Q_EMIT named<zelvo::DisclosureLabel>(app, "source_disclosure")->clicked();
+        measure();
+        click(app, "play_button");
+        measure();
+        click(app, "pause_button");
+        measure();
     }
     ::close(silent);
     print("word_shift_px_max", largest, 0);

@@ -1,5 +1,7 @@
 #include "centring_frame.h"
 
+#include <QResizeEvent>
+
 #include <algorithm>
 #include <utility>
 
@@ -14,6 +16,8 @@ void CentringFrame::set_child(QWidget *child)
 {
     m_child = child;
     m_child->setParent(this);
+    // A child that takes another size of its own (a new font) is centred again at once.
+    m_child->installEventFilter(this);
     m_child->resize(m_child->sizeHint());
     place_child();
     updateGeometry();
@@ -26,27 +30,42 @@ void CentringFrame::set_fit(std::function<void(QSize)> fit)
 
 QSize CentringFrame::sizeHint() const
 {
-    return m_child ? m_child->sizeHint() : QSize(0, 0);
+    return (m_child ? m_child->sizeHint() : QSize(0, 0)) + QSize(0, m_room);
 }
 
 QSize CentringFrame::minimumSizeHint() const
 {
     // Any width, so that a narrow window cuts the child at both sides; its full height.
-    return QSize(0, m_child ? m_child->height() : 0);
+    return QSize(0, (m_child ? m_child->height() : 0) + m_room);
+}
+
+void CentringFrame::set_room(int room)
+{
+    room = std::max(0, room);
+    if (room == m_room)
+        return;
+    m_room = room;
+    updateGeometry();
 }
 
 void CentringFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_child && m_fit) {
-        const QSize before = m_child->size();
+    // A child that changes its height there changes what this frame asks of its layout
+    // (eventFilter); its width never does.
+    if (m_child && m_fit)
         m_fit(size());
-        // A child that changed its height changes what this frame asks of its layout; its
-        // width never does.
-        if (m_child->size() != before)
+    place_child();
+}
+
+bool CentringFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_child && event->type() == QEvent::Resize) {
+        place_child();
+        if (static_cast<QResizeEvent *>(event)->oldSize().height() != m_child->height())
             updateGeometry();
     }
-    place_child();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CentringFrame::set_offset(QPoint offset)

@@ -8,8 +8,9 @@ namespace zelvo {
 
 /// A plain frame that keeps one child at its own size, centred both ways to the pixel. A
 /// child wider than the frame is cut evenly on both sides, so the frame never asks its
-/// window to grow wider for it; it asks for the child's full height. A fitting step, when
-/// given, lets the child take a size for the frame's new size before it is centred.
+/// window to grow wider for it; it asks for the child's full height, and for room around it
+/// when given some. A fitting step, when given, lets the child take a size for the frame's new
+/// size before it is centred.
 class CentringFrame : public QWidget
 {
 public:
@@ -24,12 +25,16 @@ public:
     void set_offset(QPoint offset);
     /// The offset in use, after the frame's room held it.
     QPoint offset() const;
+    /// Asks for this many px of height beyond the child's, shared above and below it.
+    void set_room(int room);
+    int room() const { return m_room; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place_child();
@@ -37,6 +42,7 @@ private:
     QWidget *m_child = nullptr;
     std::function<void(QSize)> m_fit;
     QPoint m_offset;
+    int m_room = 0;
 };
 
 } // namespace zelvo

@@ -3,8 +3,11 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zelvo {
 
@@ -24,6 +27,7 @@ ShortcutsDialog::ShortcutsDialog(const QList<ShortcutRow> &rows, QWidget *parent
     for (const ShortcutRow &row : rows)
         new QTreeWidgetItem(table, {row.keys, row.action});
     table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
     table->header()->setStretchLastSection(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -32,7 +36,11 @@ ShortcutsDialog::ShortcutsDialog(const QList<ShortcutRow> &rows, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(buttons);
-    resize(520, 480);
+    // Wide enough for every line whole, with room for the list's scroll bar.
+    const QMargins margins = layout->contentsMargins();
+    const int lines = table->header()->length() + 2 * table->frameWidth() +
+                      table->verticalScrollBar()->sizeHint().width();
+    resize(std::max(520, lines + margins.left() + margins.right()), 480);
 }
 
 } // namespace zelvo

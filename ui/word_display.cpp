@@ -165,6 +165,18 @@ void WordDisplay::fit_to_width(int width)
             size *= 0.995;
             fitted.setPointSizeF(size);
         }
+        // The estimate may also fall short: up again while a step larger fits, below the cap,
+        // so that the fit does not depend on the size it was estimated from (a share of the
+        // filled width chosen smaller stays as chosen).
+        const bool whole_fit = !m_fill || m_scale_choice >= 1;
+        QFont larger = fitted;
+        larger.setPointSizeF(size * 1.005);
+        while (whole_fit && larger.pointSizeF() < cap.pointSizeF() &&
+               display_size(larger).width() <= width) {
+            fitted = larger;
+            size = larger.pointSizeF();
+            larger.setPointSizeF(size * 1.005);
+        }
     }
     if (fitted.pointSizeF() != font().pointSizeF())
         apply_font(fitted);

@@ -185,6 +185,40 @@ TEST_F(LayoutTest, AllThirtyOneColumnsShowAtEveryWidth)
     }
 }
 
+TEST_F(LayoutTest, EveryWordSize_KeepsThePivotInTheMiddleOfTheWordArea)
+{
+    // Fitted to the width at 900 px, at its normal 52 pt at 1700 px.
+    for (const int width : {900, 1700}) {
+        SCOPED_TRACE(width);
+        RSVPApp &w = sized_window(QSize(width, 800));
+        prepare(QStringLiteral("middle"));
+        const struct
+        {
+            Qt::Key key;
+            int presses;
+        } steps[] = {{Qt::Key_Minus, 1}, {Qt::Key_Minus, 4}, {Qt::Key_Equal, 2},
+                     {Qt::Key_0, 1},     {Qt::Key_Equal, 1}, {Qt::Key_0, 1}};
+        for (const auto &step : steps) {
+            for (int i = 0; i < step.presses; ++i)
+                QTest::keyClick(&w, step.key, Qt::ControlModifier);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(display()->point_size());
+            QTextCursor pivot(display()->document());
+            pivot.setPosition(PIVOT_INDEX);
+            QTextCursor after(display()->document());
+            after.setPosition(PIVOT_INDEX + 1);
+            const double middle =
+                (display()->cursorRect(pivot).x() + display()->cursorRect(after).x()) / 2.0;
+            const QPoint origin = display()->viewport()->mapTo(word_area(), QPoint(0, 0));
+            EXPECT_NEAR(origin.x() + middle, word_area()->width() / 2.0, 1.0);
+            const QRect shown(display()->mapTo(word_area(), QPoint(0, 0)), display()->size());
+            EXPECT_NEAR(shown.center().y(), word_area()->rect().center().y(), 1);
+        }
+        app.reset();
+    }
+}
+
 TEST_F(LayoutTest, AResizeRefitsTheWordOnShow)
 {
     RSVPApp &w = sized_window(QSize(1600, 900));

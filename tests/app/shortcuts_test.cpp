@@ -10,6 +10,7 @@
 #include "ui/word_display.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -706,6 +707,60 @@ TEST_F(ShortcutTest, Buttons_ReachedWithTab_SpacePressesTheFocusedOne)
     EXPECT_FALSE(Peer::playing(w));
 }
 
+TEST_F(ShortcutTest, FullScreen_SpacePlaysWhereverTheFocusWasBefore)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    auto *full_screen = w.findChild<QAction *>(QStringLiteral("full_screen_action"));
+    const struct
+    {
+        const char *name;
+        QWidget *widget; ///< null: the main window itself
+    } places[] = {
+        {"paste area", paste_area()},
+        {"URL field", url_field()},
+        {"Load URL", button("load_url_button")},
+        {"Prepare", button("prepare_button")},
+        {"bookmark list", bookmark_list()},
+        {"About", button("about_button")},
+        {"window", nullptr},
+    };
+    for (const auto &place : places) {
+        if (!source_panel_open())
+            toggle_source_panel();
+        QWidget *focus = place.widget ? place.widget : &w;
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus) << place.name;
+        press(Qt::Key_F11);
+        ASSERT_TRUE(full_screen->isChecked()) << place.name;
+        // What had the focus may be hidden now: the keys still reach the reader.
+        press(Qt::Key_Space);
+        EXPECT_TRUE(Peer::playing(w)) << place.name;
+        press(Qt::Key_Space);
+        EXPECT_FALSE(Peer::playing(w)) << place.name;
+        EXPECT_TRUE(about_dialogs().empty()) << place.name;
+        press(Qt::Key_F11);
+        ASSERT_FALSE(full_screen->isChecked()) << place.name;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ShortcutTest, FullScreen_CtrlL_ComesBackToTheWindowWithTheUrlFieldToTypeIn)
+{
+    RSVPApp &w = open_window();
+    prepare(SENTENCES);
+    auto *full_screen = w.findChild<QAction *>(QStringLiteral("full_screen_action"));
+    w.setFocus();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(full_screen->isChecked());
+    press(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(full_screen->isChecked()) << "an address is typed where it can be seen";
+    ASSERT_EQ(QApplication::focusWidget(), url_field());
+    EXPECT_TRUE(url_field()->isVisible());
+    QTest::keyClicks(url_field(), QStringLiteral("example.org"));
+    EXPECT_EQ(url_field()->text(), QStringLiteral("example.org"));
+}
+
 TEST_F(ShortcutTest, CtrlShiftL_GoesToTheLastPosition)
 {
     RSVPApp &w = open_window();
@@ -730,6 +785,12 @@ TEST_F(ShortcutTest, KeyboardShortcutsWindow_ListsEveryKeyTheWindowHas)
         EXPECT_FALSE(row->text(1).isEmpty()) << row->text(0).toStdString();
         listed << row->text(0).split(QStringLiteral(", "));
     }
+    // Every line reads whole, without widening the window or scrolling sideways.
+    QCoreApplication::processEvents();
+    const QAbstractItemView *view = table;
+    EXPECT_LE(table->header()->length(), table->viewport()->width());
+    for (const int column : {0, 1})
+        EXPECT_LE(view->sizeHintForColumn(column), table->columnWidth(column)) << column;
     std::vector<QKeySequence> keys;
     for (const QShortcut *shortcut : w.findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
         keys.push_back(shortcut->key());
@@ -801,6 +862,35 @@ TEST_F(ShortcutTest, WordSize_StepsOfTenPercent_BetweenHalfAndTheFit_Remembered)
     const auto *shown = child<WordDisplay>("word_text");
     EXPECT_TRUE(wait_until([&] { return std::abs(shown->point_size() / normal - 0.8) < 0.01; }))
         << "the next start shows the word at the size chosen: " << shown->point_size();
+}
+
+TEST_F(ShortcutTest, WordSize_EveryPressChangesTheWordOnShow_AlsoWhereTheFitHoldsIt)
+{
+    RSVPApp &w = open_window();
+    const auto *display = child<WordDisplay>("word_text");
+    constexpr double normal = 52;
+    // At the first start's width the fit holds the word below its normal size; at 1700 px it
+    // shows at 52 pt.
+    for (const int width : {900, 1700}) {
+        SCOPED_TRACE(width);
+        w.resize(width, w.height());
+        ASSERT_TRUE(wait_until([&] { return child<QWidget>("word_area")->width() > width - 100; }));
+        QCoreApplication::processEvents();
+        w.setFocus();
+        press(Qt::Key_0, Qt::ControlModifier);
+        const double full = display->point_size();
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_LT(display->point_size(), full) << "the first press already shows";
+        EXPECT_GE(display->point_size(), full - 0.1 * normal - 0.01) << "by one step at most";
+        press(Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_NEAR(display->point_size(), full, 0.2) << "one step up goes back";
+        for (int i = 0; i < 10; ++i)
+            press(Qt::Key_Equal, Qt::ControlModifier);
+        const double largest = display->point_size();
+        EXPECT_LE(display->width(), child<QWidget>("word_area")->width()) << "held by the fit";
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_LT(display->point_size(), largest) << "from the largest, one press shows too";
+    }
 }
 
 TEST_F(ShortcutTest, ViewMenu_ContextPanelItem_ShowsAndSwitchesThePanel)

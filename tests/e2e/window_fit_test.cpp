@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -191,6 +192,16 @@ QPoint word_on_screen(const RSVPApp &w)
     return test::word_display(w)->mapToGlobal(QPoint(0, 0));
 }
 
+/// Px of empty window above the first panel and below the last one, beyond their margins.
+std::pair<int, int> empty_bands(const RSVPApp &w)
+{
+    const auto *central = w.findChild<QWidget *>(QStringLiteral("central"));
+    const auto *source = w.findChild<QWidget *>(QStringLiteral("source_panel"));
+    const auto *reader = w.findChild<QWidget *>(QStringLiteral("reader_panel"));
+    return {source->y() - PANELS_MARGINS.top(),
+            central->height() - reader->geometry().bottom() - 1 - PANELS_MARGINS.bottom()};
+}
+
 TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
 {
     // A load that never ends: its Cancel button shows until the test cancels it.
@@ -198,6 +209,9 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
     const QString never_answers = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
     std::vector<QSize> sizes{{0, 0}}; // the first start's own size
     sizes.insert(sizes.end(), std::begin(SIZES), std::end(SIZES));
+    // Tall enough for every panel, yet the word fills the width: the scroll bar comes and goes.
+    sizes.emplace_back(1200, 1000);
+    sizes.emplace_back(1366, 768); // a laptop's screen: the panels scroll
     for (const QSize size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         RSVPApp &w = open();
@@ -218,11 +232,12 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
         w.findChild<QPlainTextEdit *>(QStringLiteral("text_in"))
             ->setPlainText(QStringLiteral("The word stays where the eyes are. ").repeated(50));
         click("prepare_button");
-        const QPoint before = word_on_screen(w);
+        QPoint before = word_on_screen(w);
         const struct
         {
             const char *what;
             std::function<void()> step;
+            bool may_move = false; // a new window size places everything anew
         } steps[] = {
             {"the first Play, which closes the source panel", [&] { click("play_button"); }},
             {"Pause", [&] { click("pause_button"); }},
@@ -237,10 +252,22 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
             {"the context panel closed", [&] { click_triangle("context_disclosure"); }},
             {"the context panel opened", [&] { click_triangle("context_disclosure"); }},
             {"the source panel closed", [&] { click_triangle("source_disclosure"); }},
+            {"a new window size", [&] { resize_to(w.size() + QSize(10, 0)); }, true},
+            {"the source panel opened after it", [&] { click_triangle("source_disclosure"); }},
+            {"Play once more", [&] { click("play_button"); }},
+            {"the context panel closed while playing",
+             [&] { click_triangle("context_disclosure"); }},
+            {"the context panel opened while playing",
+             [&] { click_triangle("context_disclosure"); }},
+            {"Pause once more", [&] { click("pause_button"); }},
         };
         for (const auto &step : steps) {
             step.step();
+            if (step.may_move)
+                before = word_on_screen(w);
             EXPECT_EQ(word_on_screen(w), before) << "after " << step.what;
+            // The room that keeps the word in place is never an empty band in the window.
+            EXPECT_EQ(empty_bands(w), std::make_pair(0, 0)) << "after " << step.what;
         }
         window.reset();
     }
