@@ -131,11 +131,11 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
     // The word stays where the reader's eyes are. A panel that changes height moves it; it is
     // put back by, in turn: room kept around it in the word area given back, scrolling, its
     // place inside the word area where that alone puts it back, and else more room in the
-    // word area, as much above the word as below, with the word back in its middle; where the
-    // word has to go up, the next pass scrolls into that room. Room kept above or below the
-    // panels would show as an empty band in the window; the word area's dark ground only
-    // looks larger. A scroll bar that comes or goes moves the word sideways, inside the word
-    // area. A new window size starts afresh (resizeEvent).
+    // word area: above the word where it has to go down, so that what lies below keeps its
+    // place; around it where it has to go up, and the next pass scrolls into that room. Room kept
+    // above or below the panels would show as an empty band in the window; the word area's dark
+    // ground only looks larger. A scroll bar that comes or goes moves the word sideways, inside the
+    // word area. A new window size starts afresh (resizeEvent).
     QWidget *viewport = panels_scroll->viewport();
     QScrollBar *bar = panels_scroll->verticalScrollBar();
     const auto word_at = [&] {
@@ -173,10 +173,17 @@ void RSVPApp::_keep_word_still(const std::function<void()> &change)
         word_area->set_offset(offset - QPoint(0, moved));
         if (word_area->offset().y() == offset.y() - moved)
             continue;
-        // The word area grows around the word, which goes back to its middle.
         const int from_middle = offset.y() - moved;
-        word_area->set_offset({offset.x(), 0});
-        word_area->set_room(slack + 2 * std::abs(from_middle));
+        if (from_middle > 0) {
+            // The word goes down: the word area grows by just that much, and the next pass
+            // puts the word low in it, so that the context and all below it keep their place.
+            word_area->set_room(slack + from_middle);
+        } else {
+            // The word area grows around the word, which goes back to its middle; the next
+            // pass scrolls into the room below.
+            word_area->set_offset({offset.x(), 0});
+            word_area->set_room(slack - 2 * from_middle);
+        }
         grown = true;
     }
 }

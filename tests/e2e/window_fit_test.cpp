@@ -238,9 +238,13 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
             const char *what;
             std::function<void()> step;
             bool may_move = false; // a new window size places everything anew
+            // Room that holds the word when a panel above it closes pushes nothing below it
+            // where the panels still scroll; in a taller window the layout's stretch moves it.
+            bool context_stays = false;
         } steps[] = {
-            {"the first Play, which closes the source panel", [&] { click("play_button"); }},
-            {"Pause", [&] { click("pause_button"); }},
+            {"the first Play, which closes the source panel", [&] { click("play_button"); }, false,
+             true},
+            {"Pause", [&] { click("pause_button"); }, false, true},
             {"the source panel opened",
              [&] { QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier); }},
             {"a load with its Cancel button",
@@ -261,11 +265,21 @@ TEST_F(WindowFit, TheWordStaysStill_OverPlayLoadsTheCancelButtonAndThePanels)
              [&] { click_triangle("context_disclosure"); }},
             {"Pause once more", [&] { click("pause_button"); }},
         };
+        const auto context_on_screen = [&w] {
+            const auto *context = w.findChild<QWidget *>(QStringLiteral("context_text"));
+            return context->mapToGlobal(QPoint());
+        };
+        const QPoint context_before = context_on_screen();
+        // These sizes are too low for the panels even with the source panel closed.
+        const bool panels_scroll_without_source = size.height() < 1000;
         for (const auto &step : steps) {
             step.step();
             if (step.may_move)
                 before = word_on_screen(w);
             EXPECT_EQ(word_on_screen(w), before) << "after " << step.what;
+            if (step.context_stays && panels_scroll_without_source) {
+                EXPECT_EQ(context_on_screen(), context_before) << "after " << step.what;
+            }
             // The room that keeps the word in place is never an empty band in the window.
             EXPECT_EQ(empty_bands(w), std::make_pair(0, 0)) << "after " << step.what;
         }
