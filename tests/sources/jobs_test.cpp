@@ -27,6 +27,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -932,6 +933,33 @@ bool until_result_on_its_way(const LoadJob &job)
     while (job.running() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return !job.running();
+}
+
+TEST_F(JobsTest, TextFile_ResultKeptByTheReceiver_StaysWholeAfterTheJobLetsGo)
+{
+    // The job lets go of its result on a worker: what the receiver kept must not go with it,
+    // nor a result that came too late leave anything behind.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (8 << 20); ++i)
+        bytes += "line " + QByteArray::number(i) + " of a long file\n";
+    const QString path = write_file(QStringLiteral("long.txt"), bytes);
+    const QString expected = QString::fromLatin1(bytes);
+    TextFileJob job(path);
+    std::optional<QString> kept;
+    QObject::connect(&job, &LoadJob::finished,
+                     [&kept](const LoadResult &result) { kept = result.text; });
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return kept.has_value(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(*kept, expected);
+
+    kept.reset();
+    job.start();
+    ASSERT_TRUE(until_result_on_its_way(job));
+    job.cancel(); // the result on its way is dropped
+    spin_for(50);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(kept.has_value());
 }
 
 class EveryKind : public JobsTest
