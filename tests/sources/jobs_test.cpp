@@ -962,6 +962,39 @@ TEST_F(JobsTest, TextFile_ResultKeptByTheReceiver_StaysWholeAfterTheJobLetsGo)
     EXPECT_FALSE(kept.has_value());
 }
 
+TEST_F(JobsTest, TextFile_CleanUpOnAWorker_CancelOrNewStartDropsIt)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (4 << 20); ++i)
+        bytes += "Words devel-\noped ( here ) , line " + QByteArray::number(i) + " .\n";
+    const QString path = write_file(QStringLiteral("notes.txt"), bytes);
+    const QString expected = clean_up_text(decode_text_file(bytes));
+    TextFileJob job(path);
+    job.set_clean_up(true);
+    JobWatch watch(job);
+    const auto all_read = [&watch] {
+        return !watch.progress.empty() && watch.progress.back().done == watch.progress.back().total;
+    };
+    // Cancelled once the whole file is read: while the text is cleaned up, or after.
+    job.start();
+    ASSERT_TRUE(spin_until(all_read));
+    job.cancel();
+    EXPECT_FALSE(job.running());
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    EXPECT_FALSE(watch.finished());
+    // Started again once the first run has read the file: only the second run's text arrives.
+    watch.progress.clear();
+    job.start();
+    ASSERT_TRUE(spin_until(all_read));
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return watch.finished(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    ASSERT_EQ(watch.results.size(), 1u);
+    EXPECT_EQ(watch.result().text, expected);
+}
+
 class EveryKind : public JobsTest
 {
 protected:
