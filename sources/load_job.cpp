@@ -1,6 +1,7 @@
 #include "sources/load_job.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -28,9 +29,12 @@ void LoadJob::finish(LoadResult result)
     // the serial on, and the result is then dropped.
     QMetaObject::invokeMethod(
         this,
-        [this, at = ++m_serial, result = std::move(result)] {
+        [this, at = ++m_serial, result = std::move(result)]() mutable {
             if (m_serial == at)
                 Q_EMIT finished(result);
+            // Unmapping the pages of a text of hundreds of megabytes holds a thread for tens of
+            // milliseconds: when no receiver kept it, it goes on a worker.
+            QThreadPool::globalInstance()->start([gone = std::move(result)] {});
         },
         Qt::QueuedConnection);
 }

@@ -10,6 +10,19 @@
 #include <utility>
 
 namespace zelvo {
+namespace {
+
+LoadResult cleaned_up(const QString &text)
+{
+    try {
+        return LoadResult::success(clean_up_text(text));
+    } catch (const std::bad_alloc &) {
+        return LoadResult::failure(QString::fromLatin1(TEXT_OUT_OF_MEMORY_MESSAGE));
+    }
+}
+
+} // namespace
+
 TextFileJob::TextFileJob(QString path, QObject *parent) : LoadJob(parent), m_path(std::move(path))
 {
     m_turn.setInterval(0);
@@ -47,6 +60,7 @@ void TextFileJob::begin()
 void TextFileJob::stop()
 {
     m_turn.stop();
+    m_cleaning.discard();
     m_file = OpenFile();
     m_piece_buffer = QByteArray();
     m_decoder = TextFileDecoder();
@@ -87,9 +101,15 @@ void TextFileJob::read_piece_or_throw()
         m_piece_buffer = QByteArray();
         QString text = std::move(m_text);
         m_text = QString();
-        if (m_clean)
-            text = clean_up_text(text);
-        return finish(LoadResult::success(std::move(text)));
+        if (!m_clean)
+            return finish(LoadResult::success(std::move(text)));
+        // The file is read: it closes while the worker cleans up, and a cancel or a new start
+        // drops what the worker makes.
+        m_turn.stop();
+        m_file = OpenFile();
+        m_cleaning.start([text = std::move(text)] { return cleaned_up(text); },
+                         [this](LoadResult result) { finish(std::move(result)); });
+        return;
     }
     m_decoder.add(QByteArrayView(m_piece_buffer).first(n), m_text);
     Q_EMIT progress(m_read, m_size, ProgressUnit::bytes);

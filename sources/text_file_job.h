@@ -3,6 +3,7 @@
 // A text file read in pieces from the event loop, so that a large file never holds up the
 // thread that reads it.
 
+#include "core/latest_work.h"
 #include "sources/load_job.h"
 #include "sources/regular_file.h"
 #include "sources/text_file_decoder.h"
@@ -32,12 +33,12 @@ public:
     /// Whether the text is cleaned up (clean_up_text); off unless set.
     void set_clean_up(bool clean) { m_clean = clean; }
 
-    bool running() const override { return m_file.is_open(); }
+    bool running() const override { return m_file.is_open() || m_cleaning.busy(); }
 
 protected:
     /// Opens the file and reads it a piece at a time.
     void begin() override;
-    /// Stops reading and closes the file.
+    /// Stops reading (or cleaning up) and closes the file.
     void stop() override;
 
 private:
@@ -55,6 +56,8 @@ private:
     TextFileDecoder m_decoder;
     QString m_text;
     bool m_clean = false;
+    /// The clean-up of the text read, on a worker: on a large file it takes seconds.
+    LatestWork m_cleaning;
 };
 
 } // namespace zelvo

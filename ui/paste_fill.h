@@ -45,8 +45,9 @@ private:
     QPointer<QPlainTextEdit> m_area;
     QString m_text;
     qsizetype m_at = 0; ///< how much is written; -1 before the first turn
-    qsizetype m_slice = 16 * 1024;
-    int m_budget_ms = 10;
+    // Short turns: a timer due behind one (the reading tick, a repaint) is late by at most that.
+    qsizetype m_slice = 4 * 1024;
+    int m_budget_ms = 2;
     QTimer m_timer;
 };
 

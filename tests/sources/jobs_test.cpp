@@ -27,6 +27,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -933,6 +934,66 @@ bool until_result_on_its_way(const LoadJob &job)
     while (job.running() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return !job.running();
+}
+
+TEST_F(JobsTest, TextFile_ResultKeptByTheReceiver_StaysWholeAfterTheJobLetsGo)
+{
+    // The job lets go of its result on a worker: what the receiver kept must not go with it,
+    // nor a result that came too late leave anything behind.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (8 << 20); ++i)
+        bytes += "line " + QByteArray::number(i) + " of a long file\n";
+    const QString path = write_file(QStringLiteral("long.txt"), bytes);
+    const QString expected = QString::fromLatin1(bytes);
+    TextFileJob job(path);
+    std::optional<QString> kept;
+    QObject::connect(&job, &LoadJob::finished,
+                     [&kept](const LoadResult &result) { kept = result.text; });
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return kept.has_value(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(*kept, expected);
+
+    kept.reset();
+    job.start();
+    ASSERT_TRUE(until_result_on_its_way(job));
+    job.cancel(); // the result on its way is dropped
+    spin_for(50);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(kept.has_value());
+}
+
+TEST_F(JobsTest, TextFile_CleanUpOnAWorker_CancelOrNewStartDropsIt)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (4 << 20); ++i)
+        bytes += "Words devel-\noped ( here ) , line " + QByteArray::number(i) + " .\n";
+    const QString path = write_file(QStringLiteral("notes.txt"), bytes);
+    const QString expected = clean_up_text(decode_text_file(bytes));
+    TextFileJob job(path);
+    job.set_clean_up(true);
+    JobWatch watch(job);
+    const auto all_read = [&watch] {
+        return !watch.progress.empty() && watch.progress.back().done == watch.progress.back().total;
+    };
+    // Cancelled once the whole file is read: while the text is cleaned up, or after.
+    job.start();
+    ASSERT_TRUE(spin_until(all_read));
+    job.cancel();
+    EXPECT_FALSE(job.running());
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    EXPECT_FALSE(watch.finished());
+    // Started again once the first run has read the file: only the second run's text arrives.
+    watch.progress.clear();
+    job.start();
+    ASSERT_TRUE(spin_until(all_read));
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return watch.finished(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    ASSERT_EQ(watch.results.size(), 1u);
+    EXPECT_EQ(watch.result().text, expected);
 }
 
 class EveryKind : public JobsTest

@@ -81,6 +81,27 @@ TEST(PasteAreaFill, ManyTurns_EveryChangeInsideWriting)
     EXPECT_EQ(area.toPlainText(), text);
 }
 
+TEST(PasteAreaFill, DefaultTurns_BookArrivesWholeAndInOrder)
+{
+    // As the window fills it: the slices and turns as they come, on a book as large as the
+    // area shows.
+    QString text;
+    for (int i = 0; text.size() < 900'000; ++i)
+        text += QStringLiteral("Page %1, a line of the book that goes on.\n").arg(i);
+    QPlainTextEdit area;
+    area.setPlainText(QStringLiteral("old text"));
+    area.show();
+    PasteAreaFill fill;
+    int turns = 0;
+    QObject::connect(&fill, &PasteAreaFill::writing, [&turns](bool on) { turns += on ? 1 : 0; });
+    QSignalSpy finished(&fill, &PasteAreaFill::finished);
+    fill.start(&area, text);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(area.toPlainText(), text);
+    EXPECT_GT(turns, 1);
+    EXPECT_FALSE(area.document()->isUndoAvailable());
+}
+
 TEST(PasteAreaFill, Stopped_WritesNoMore)
 {
     QPlainTextEdit area;
