@@ -109,11 +109,14 @@ public:
             last = now;
         });
         timer.start();
+        // Waits for each event rather than polling: with a time limit processEvents never
+        // sleeps, and a busy loop here would take a core from the load on a small machine.
+        // The timer wakes it at least every 10 ms.
         while (running())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // The tick that ends the gap in which the load finished.
         while (was_running)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return longest;
     }
 };
