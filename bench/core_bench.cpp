@@ -12,6 +12,7 @@
 #include "core/tokenizer.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -169,8 +170,10 @@ double long_word_mean_wpm_error_pct(const WordList &words, const PaceCounts &cou
 
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    // The reading sessions below make their tick timers, which need the application's thread.
+    const QCoreApplication app(argc, argv);
     const QString book = make_book(10 * 1000 * 1000);
     const QByteArray utf8 = book.toUtf8();
 
