@@ -25,7 +25,8 @@ public:
     void set_offset(QPoint offset);
     /// The offset in use, after the frame's room held it.
     QPoint offset() const;
-    /// Asks for this many px of height beyond the child's, shared above and below it.
+    /// Asks for this many px of height beyond the child's: even above and below it, or all on
+    /// one side with an offset of half of it.
     void set_room(int room);
     int room() const { return m_room; }
 
