@@ -148,31 +148,33 @@ qsizetype grapheme_count(QStringView word)
     return count;
 }
 
+namespace {
+
+// The ends of the word's first characters, up to LONG_WORD of them: all that the pivot and the
+// fills depend on. The boundaries come from the whole word, since Qt's tailored boundaries for
+// some scripts depend on text far from them, so that the first characters of a slice of the
+// word need not be the word's own.
+qsizetype first_ends(QStringView word, std::array<qsizetype, LONG_WORD> &ends)
+{
+    Graphemes characters(word);
+    qsizetype length = 0;
+    for (qsizetype at = 0; at < word.size() && length < LONG_WORD;)
+        ends[std::size_t(length++)] = at = characters.end_of(at);
+    return length;
+}
+
+} // namespace
+
 int orp_index(QStringView word)
 {
-    // Only up to LONG_WORD characters matter; a giant word is not walked to its end.
-    const qsizetype head = std::min<qsizetype>(word.size(), 4 * LONG_WORD);
-    const qsizetype count = grapheme_count(word.first(head));
-    return pivot_position(count >= LONG_WORD || head == word.size() ? count : grapheme_count(word));
+    std::array<qsizetype, LONG_WORD> ends{};
+    return pivot_position(first_ends(word, ends));
 }
 
 DisplayLine pivot_for_word(QStringView word)
 {
-    // The pivot and the fills depend on the first LONG_WORD characters alone. Boundaries inside
-    // a head of the word are the word's own, since a boundary never depends on what follows
-    // the next character; a head too short for LONG_WORD of them is the whole word.
-    QStringView head = word.first(std::min<qsizetype>(word.size(), 16 * LONG_WORD));
     std::array<qsizetype, LONG_WORD> ends{};
-    qsizetype length = 0;
-    for (;;) {
-        Graphemes characters(head);
-        length = 0;
-        for (qsizetype at = 0; at < head.size() && length < LONG_WORD;)
-            ends[std::size_t(length++)] = at = characters.end_of(at);
-        if (length >= LONG_WORD || head.size() == word.size())
-            break;
-        head = word;
-    }
+    const qsizetype length = first_ends(word, ends);
     const int p = pivot_position(length);
     const int left = PIVOT_INDEX - p;
     const qsizetype right = std::max<qsizetype>(0, DISPLAY_SLOTS - left - length);
