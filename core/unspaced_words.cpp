@@ -85,6 +85,12 @@ bool is_unspaced_script(char32_t c) noexcept
     if (c < 0x2E80)
         return (c >= 0x0E00 && c < 0x0F00) || (c >= 0x1000 && c < 0x10A0) ||
                (c >= 0x1780 && c < 0x1A00);
+    // Beyond the first plane, only the kana supplements and the Han extensions, as the search
+    // eight units at a time looks at them: the marks and the enclosed symbols of those scripts
+    // there (U+16FE2, U+1F200) are no letters, and a token must be judged alike wherever they
+    // stand in it.
+    if (c >= 0x10000 && !(c >= 0x1AC00 && c < 0x1B400) && !(c >= 0x20000 && c < 0x32400))
+        return false;
     switch (QChar::script(c)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
