@@ -169,8 +169,7 @@ TEST(Tokenize, ScriptsWithoutSpacesAreFoundWhereverTheyStand)
 {
     // After any number of units below them, and outside the first plane (U+20000, U+1B000:
     // pairs). The symbols and marks of those scripts outside it are passed over alike.
-    for (const QString &letter :
-         {u"\u4e2d"_qs, u"\U00020000"_qs, u"\U0001B000"_qs, u"\u0e01"_qs}) {
+    for (const QString &letter : {u"\u4e2d"_qs, u"\U00020000"_qs, u"\U0001B000"_qs, u"\u0e01"_qs}) {
         for (int k = 0; k < 40; ++k) {
             const QString text = QString(k, u'a') + u"\u201c\u00e9\u0dff"_qs + letter + u"x"_qs;
             EXPECT_EQ(find_unspaced_script(text), k + 3) << k;
