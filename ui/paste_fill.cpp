@@ -54,11 +54,15 @@ void PasteAreaFill::write_turn()
     }
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
+    // One edit block a turn: the area lays out its last lines and sets its scroll bars once for
+    // all of the turn's slices, not after each, which cost five times the writing itself.
+    end.beginEditBlock();
     while (m_at < m_text.size() && turn.elapsed() < m_budget_ms) {
         const qsizetype next = slice_end(m_at);
         end.insertText(QStringView(m_text).sliced(m_at, next - m_at).toString());
         m_at = next;
     }
+    end.endEditBlock();
     Q_EMIT writing(false);
     if (m_at < m_text.size())
         return;
