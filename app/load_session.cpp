@@ -19,10 +19,14 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace zelvo {
 
 namespace {
+
+// Ten texts a second at most.
+constexpr int PROGRESS_INTERVAL_MS = 100;
 
 QString data_size(qint64 bytes)
 {
@@ -61,6 +65,8 @@ void LoadSession::close()
     qApp->removeEventFilter(this);
     m_job->cancel();
     paste_fill.stop();
+    progress.interval.stop(); // the status line now tells how the load ended
+    progress.pending.clear();
     if (m_cancel)
         m_cancel->hide();
 }
@@ -200,6 +206,15 @@ void RSVPApp::_start_load(const QString &start_status, const QString &box_title,
         {start_status, box_title, failure_status, out_of_memory, kind, where}, std::move(job));
     LoadJob &running = _session->job();
     connect(&running, &LoadJob::progress, this, &RSVPApp::_show_load_progress);
+    LoadSession::Progress &progress = _session->progress;
+    progress.interval.setSingleShot(true);
+    progress.interval.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&progress.interval, &QTimer::timeout, this, [this, &progress] {
+        if (!_session || progress.pending.isEmpty())
+            return;
+        _set_status(std::exchange(progress.pending, QString()));
+        progress.interval.start();
+    });
     connect(&running, &LoadJob::finished, this, &RSVPApp::_load_finished);
     try {
         running.start();
@@ -224,12 +239,21 @@ void RSVPApp::_show_load_progress(qint64 done, qint64 total, ProgressUnit unit)
     if (!_session)
         return;
     const QString &start = _session->source().start_status;
-    if (unit == ProgressUnit::pages)
-        _set_status(QStringLiteral("%1 page %2 of %3").arg(start).arg(done).arg(total));
-    else
-        _set_status(
-            total > 0 ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
-                      : QStringLiteral("%1 %2").arg(start, data_size(done)));
+    QString text =
+        unit == ProgressUnit::pages
+            ? QStringLiteral("%1 page %2 of %3").arg(start).arg(done).arg(total)
+            : (total > 0
+                   ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
+                   : QStringLiteral("%1 %2").arg(start, data_size(done)));
+    // The last step shows at once: the load may end before the interval does.
+    LoadSession::Progress &progress = _session->progress;
+    if (progress.interval.isActive() && (total <= 0 || done < total)) {
+        progress.pending = std::move(text);
+        return;
+    }
+    progress.pending.clear();
+    _set_status(text);
+    progress.interval.start();
 }
 
 void RSVPApp::_load_finished(const LoadResult &result)

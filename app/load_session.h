@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +56,14 @@ public:
     bool handing_over() const { return m_handing_over; }
 
     PasteAreaFill paste_fill;
+
+    /// The load's progress on the status line, a text at most every interval: a book's pages
+    /// come faster than anyone reads them, and each new text costs the window a layout pass.
+    struct Progress
+    {
+        QTimer interval;
+        QString pending; ///< the newest text, not shown yet
+    } progress;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileOpenEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -532,13 +534,33 @@ struct StatusTrail
 {
     explicit StatusTrail(QLabel *status)
     {
+        clock.start();
         timer.setInterval(2);
         QObject::connect(&timer, &QTimer::timeout, [this, status] {
-            if (texts.isEmpty() || texts.last() != status->text())
+            if (texts.isEmpty() || texts.last() != status->text()) {
                 texts << status->text();
+                seen_ms << clock.elapsed();
+            }
         });
         timer.start();
     }
+    /// The shortest time between two texts that start with prefix but the last of them.
+    qint64 shortest_gap_ms(const QString &prefix) const
+    {
+        qint64 shortest = std::numeric_limits<qint64>::max();
+        qsizetype last = -1, before_last = -1;
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            if (!texts[k].startsWith(prefix) || texts[k] == prefix)
+                continue;
+            if (before_last >= 0)
+                shortest = std::min(shortest, seen_ms[last] - seen_ms[before_last]);
+            before_last = last;
+            last = k;
+        }
+        return shortest;
+    }
+    QElapsedTimer clock;
+    QList<qint64> seen_ms;
     QStringList starting_with(const QString &prefix) const
     {
         QStringList found;
@@ -673,6 +695,46 @@ TEST_F(LiveLoadTest, SlowDrip_ProgressOnTheStatusLineThenPrepared)
             << p.toStdString();
     EXPECT_GE(pulse.ticks, 20);
     EXPECT_EQ(status_text(), "Ready: 800 words. Press Play.");
+    // Ten texts a second at most: the status line is read, not watched.
+    EXPECT_GE(trail.shortest_gap_ms(QStringLiteral("Loading URL… ")), 80);
+}
+
+TEST_F(LiveLoadTest, ProgressThenAStall_TheNewestProgressShowsWhileTheFetchWaits)
+{
+    // Two pieces close together, then a wait: the second piece's count comes too soon after
+    // the first to show at once, and must show during the wait.
+    const std::string body =
+        "<html><body><p>" + std::string(3000, 'x') + " stalled</p></body></html>";
+    const std::size_t first = 1000, second = 2000;
+    auto server = std::make_unique<TestServer>(std::make_unique<httplib::Server>());
+    server->server().Get("/stall", [&](const httplib::Request &, httplib::Response &r) {
+        r.set_content_provider(body.size(), "text/html",
+                               [&](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                   const std::size_t end = offset < first    ? first
+                                                           : offset < second ? second
+                                                                             : body.size();
+                                   if (offset == first)
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                   if (offset == second)
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                                   sink.write(body.data() + offset, end - offset);
+                                   return true;
+                               });
+    });
+    server->start();
+    open();
+    set_url(QString::fromStdString(server->url("/stall")));
+    StatusTrail trail(status_label());
+    load("load_url_button");
+    const QString total =
+        QLocale::c().formattedDataSize(qint64(body.size()), 1, QLocale::DataSizeTraditionalFormat);
+    const QString at_second = QStringLiteral("Loading URL… %1 of %2")
+                                  .arg(QLocale::c().formattedDataSize(
+                                           qint64(second), 1, QLocale::DataSizeTraditionalFormat),
+                                       total);
+    EXPECT_TRUE(trail.texts.contains(at_second))
+        << trail.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(status_text(), "Ready: 2 words. Press Play.");
 }
 
 TEST_F(LiveLoadTest, LargePdf_PagesProgressAndTheSameText)
