@@ -359,11 +359,19 @@ int main(int argc, char *argv[])
         } else {
             window.findChild<QPushButton *>(QStringLiteral("load_url_button"))->click();
         }
-        spin_for(500);
+        // The stalled fetch waits for ever; the book may be read within a tenth of a second,
+        // so Esc goes while its children are at work.
+        spin_for(pdf_load ? 30 : 500);
+        if (!running()) {
+            std::fprintf(stderr, "the load ended before Esc\n");
+            continue;
+        }
         start = clock_type::now();
         QTest::keyClick(&window, Qt::Key_Escape);
+        const QDeadlineTimer give_up(10000);
         while (window.findChild<QLabel *>(QStringLiteral("status"))->text() !=
-               QStringLiteral("Loading cancelled."))
+                   QStringLiteral("Loading cancelled.") &&
+               !give_up.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         const double latency = ms_since(start);
         print(pdf_load ? "cancel_latency_ms_pdf" : "cancel_latency_ms_fetch", latency, 2);
