@@ -1,5 +1,6 @@
 #include "sources/parse_job.h"
 
+#include "core/latest_work.h"
 #include "core/limits.h"
 #include "sources/epub_book.h"
 #include "sources/parse_protocol.h"
@@ -77,6 +78,29 @@ QString memory_message(ParseKind kind, qint64 bytes)
     return QStringLiteral("The %1 could not be read: it needs more than %2 MiB of memory.")
         .arg(noun_of(kind))
         .arg(bytes >> 20);
+}
+
+struct CleanedPdf
+{
+    LoadResult result;
+    std::vector<qsizetype> page_starts;
+};
+
+// A PDF's pages without their furniture, joined and cleaned up, and where each page starts.
+CleanedPdf cleaned_pdf_text(const std::vector<PageLines> &pages, const QString &out_of_memory)
+{
+    CleanedPdf cleaned;
+    try {
+        cleaned.page_starts.reserve(pages.size());
+        QString text = clean_up_text(join_without_furniture(pages, &cleaned.page_starts), {},
+                                     &cleaned.page_starts);
+        cleaned.result = text.size() > MAX_INPUT_BYTES
+                             ? LoadResult::failure(pdf_text_too_long_message())
+                             : LoadResult::success(std::move(text));
+    } catch (const std::bad_alloc &) {
+        cleaned.result = LoadResult::failure(out_of_memory);
+    }
+    return cleaned;
 }
 
 } // namespace
@@ -394,6 +418,10 @@ void ParseJob::on_exit(Worker &worker)
 
 void ParseJob::take_exit(Worker &worker)
 {
+    // Every child had given its whole text when the clean-up began: those that end later
+    // add nothing.
+    if (m_cleaning.busy())
+        return;
     const quint64 at = serial();
     take_output(worker);
     if (at != serial())
@@ -436,15 +464,21 @@ void ParseJob::take_exit(Worker &worker)
             pages.push_back(std::move(page->second));
         }
         m_page_lines.clear();
-        std::vector<qsizetype> page_starts;
-        page_starts.reserve(pages.size());
-        QString text = clean_up_text(join_without_furniture(pages, &page_starts), {}, &page_starts);
-        if (text.size() > MAX_INPUT_BYTES)
-            return fail(pdf_text_too_long_message());
-        LoadResult result = LoadResult::success(std::move(text));
-        take_pdf_chapters(result, page_starts);
-        result.page_starts = std::move(page_starts);
-        return finish(std::move(result));
+        // A book's join and clean-up take a tenth of a second and more: they run on a worker
+        // while the window turns, and a cancel or a new start drops what it makes.
+        m_stall->stop();
+        m_cleaning.start(
+            [pages = std::move(pages), out_of_memory = out_of_memory_message()] {
+                return cleaned_pdf_text(pages, out_of_memory);
+            },
+            [this](CleanedPdf cleaned) {
+                if (!cleaned.result.ok())
+                    return finish(std::move(cleaned.result));
+                take_pdf_chapters(cleaned.result, cleaned.page_starts);
+                cleaned.result.page_starts = std::move(cleaned.page_starts);
+                finish(std::move(cleaned.result));
+            });
+        return;
     }
     QString text;
     text.reserve(m_text_units);
@@ -485,6 +519,7 @@ void ParseJob::fail(const QString &message)
 void ParseJob::stop()
 {
     m_stall->stop();
+    m_cleaning.discard();
     for (auto &w : m_workers) {
         disconnect(w->process, nullptr, this, nullptr);
         if (w->process->state() != QProcess::NotRunning) {

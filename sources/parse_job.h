@@ -5,6 +5,7 @@
 // swells or crashes its parser costs a message and never the window. A PDF's pages are shared
 // out over several children at once.
 
+#include "core/latest_work.h"
 #include "sources/load_job.h"
 #include "sources/page_furniture.h"
 #include "sources/parse_worker.h"
@@ -77,7 +78,7 @@ public:
     /// clean_up_text); off unless set.
     void set_clean_up(bool clean) { m_clean = clean; }
 
-    bool running() const override { return !m_workers.empty(); }
+    bool running() const override { return !m_workers.empty() || m_cleaning.busy(); }
     QList<qint64> worker_pids() const override;
 
 protected:
@@ -119,6 +120,8 @@ private:
     QString m_author;
     std::vector<TextMark> m_chapters;
     std::vector<qsizetype> m_paragraph_ends;
+    /// A PDF's pages joined and cleaned up, once every child is done.
+    LatestWork m_cleaning;
 };
 
 } // namespace zelvo

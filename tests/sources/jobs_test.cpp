@@ -996,6 +996,57 @@ TEST_F(JobsTest, TextFile_CleanUpOnAWorker_CancelOrNewStartDropsIt)
     EXPECT_EQ(watch.result().text, expected);
 }
 
+TEST_F(JobsTest, Pdf_CleanUpOnAWorker_CancelOrNewStartDropsIt)
+{
+    // Large enough that joining and cleaning up its pages takes a good tenth of a second.
+    std::vector<test_pdf::Page> pages;
+    for (int p = 0; p < 800; ++p) {
+        test_pdf::Page page;
+        for (int line = 0; line < 20; ++line)
+            page.lines.push_back("Line " + std::to_string(line + 1) + " of page " +
+                                 std::to_string(p + 1) + ", with words that run on and on-");
+        pages.push_back(std::move(page));
+    }
+    const QString path = write_file(QStringLiteral("book.pdf"),
+                                    QByteArray::fromStdString(test_pdf::make_test_pdf(pages)));
+    ParseJob reference;
+    reference.set_pdf_file(path);
+    reference.set_clean_up(true);
+    const LoadResult expected = test::run_to_end(reference);
+    ASSERT_TRUE(expected.ok()) << expected.error.toStdString();
+
+    ParseJob job;
+    job.set_pdf_file(path);
+    job.set_clean_up(true);
+    job.set_worker_count(2);
+    JobWatch watch(job);
+    // The children have ended and the job still runs: the pages are being cleaned up.
+    const auto cleaning_up = [&job] {
+        const QList<qint64> pids = job.worker_pids();
+        return !job.running() ||
+               std::all_of(pids.begin(), pids.end(), [](qint64 pid) { return pid == 0; });
+    };
+    job.start();
+    ASSERT_TRUE(spin_until(cleaning_up));
+    ASSERT_TRUE(job.running()) << "the clean-up ended before it was seen";
+    job.cancel();
+    EXPECT_FALSE(job.running());
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    EXPECT_FALSE(watch.finished());
+    // Started again while the first run cleans up: only the second run's text arrives.
+    job.start();
+    ASSERT_TRUE(spin_until(cleaning_up));
+    ASSERT_TRUE(job.running()) << "the clean-up ended before it was seen";
+    job.start();
+    ASSERT_TRUE(spin_until([&] { return watch.finished(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    spin_for(50);
+    ASSERT_EQ(watch.results.size(), 1u);
+    EXPECT_EQ(watch.result().text, expected.text);
+    EXPECT_EQ(watch.result().page_starts, expected.page_starts);
+}
+
 class EveryKind : public JobsTest
 {
 protected:
