@@ -4,6 +4,7 @@
 // load_event_gap_ms_max: the longest gap between two ticks of a 10 ms repeating timer on the
 // window's thread while a load runs (a 1,000-page PDF, a 5 MB web page, a 200 MB text file read,
 // a stalled fetch cancelled after 2 s) and while Prepare makes a 10 MB text ready.
+// load_event_gap_ms_pdf_1000_pages_clean: the same for the PDF with Clean Up Text on, apart.
 // cancel_latency_ms: Esc pressed to "Loading cancelled." on the status line.
 // pdf_load_ratio_vs_pdftotext: the 1,000-page PDF loaded into the window (until Prepare has
 // reported) against `pdftotext` on the same file, in the same run.
@@ -22,6 +23,7 @@
 #include "tools/make_test_pdf.h"
 #include "ui/dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -271,6 +273,17 @@ int main(int argc, char *argv[])
         if (const std::optional<QByteArray> bytes = zelvo::read_file_bytes(pdf, error))
             (void)zelvo::pdf_to_text(*bytes);
         print("pdf_in_process_ms_1000_pages", ms_since(start));
+    }
+
+    // The same book with Clean Up Text on: its pages are joined and cleaned up on a worker.
+    if (auto *clean = window.findChild<QAction *>(QStringLiteral("clean_up_action"))) {
+        clean->setChecked(true);
+        dialogs.paths.push_back(pdf);
+        start = clock_type::now();
+        window.findChild<QPushButton *>(QStringLiteral("open_pdf_button"))->click();
+        print("load_event_gap_ms_pdf_1000_pages_clean", GapMeter().longest_gap_while(running));
+        print("pdf_load_ms_1000_pages_clean", ms_since(start));
+        clean->setChecked(false);
     }
 
     // A 5 MB web page from a loopback server, sent compressed as servers do (the test server
