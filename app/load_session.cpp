@@ -43,6 +43,14 @@ LoadSession::LoadSession(RSVPApp &window, QPushButton *cancel, Source source,
     qApp->installEventFilter(this);
     if (m_cancel)
         m_cancel->show();
+    m_progress_interval.setSingleShot(true);
+    m_progress_interval.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&m_progress_interval, &QTimer::timeout, this, [this] {
+        if (m_progress_pending.isEmpty())
+            return;
+        m_window._set_status(std::exchange(m_progress_pending, QString()));
+        m_progress_interval.start();
+    });
 }
 
 LoadSession::~LoadSession()
@@ -57,6 +65,17 @@ void LoadSession::hand_over()
         m_cancel->hide();
 }
 
+void LoadSession::show_progress(QString text, bool last)
+{
+    if (m_progress_interval.isActive() && !last) {
+        m_progress_pending = std::move(text);
+        return;
+    }
+    m_progress_pending.clear();
+    m_window._set_status(text);
+    m_progress_interval.start();
+}
+
 void LoadSession::close()
 {
     if (!m_open)
@@ -65,8 +84,8 @@ void LoadSession::close()
     qApp->removeEventFilter(this);
     m_job->cancel();
     paste_fill.stop();
-    progress.interval.stop(); // the status line now tells how the load ended
-    progress.pending.clear();
+    m_progress_interval.stop(); // the status line now tells how the load ended
+    m_progress_pending.clear();
     if (m_cancel)
         m_cancel->hide();
 }
@@ -206,15 +225,6 @@ void RSVPApp::_start_load(const QString &start_status, const QString &box_title,
         {start_status, box_title, failure_status, out_of_memory, kind, where}, std::move(job));
     LoadJob &running = _session->job();
     connect(&running, &LoadJob::progress, this, &RSVPApp::_show_load_progress);
-    LoadSession::Progress &progress = _session->progress;
-    progress.interval.setSingleShot(true);
-    progress.interval.setInterval(PROGRESS_INTERVAL_MS);
-    connect(&progress.interval, &QTimer::timeout, this, [this, &progress] {
-        if (!_session || progress.pending.isEmpty())
-            return;
-        _set_status(std::exchange(progress.pending, QString()));
-        progress.interval.start();
-    });
     connect(&running, &LoadJob::finished, this, &RSVPApp::_load_finished);
     try {
         running.start();
@@ -246,14 +256,7 @@ void RSVPApp::_show_load_progress(qint64 done, qint64 total, ProgressUnit unit)
                    ? QStringLiteral("%1 %2 of %3").arg(start, data_size(done), data_size(total))
                    : QStringLiteral("%1 %2").arg(start, data_size(done)));
     // The last step shows at once: the load may end before the interval does.
-    LoadSession::Progress &progress = _session->progress;
-    if (progress.interval.isActive() && (total <= 0 || done < total)) {
-        progress.pending = std::move(text);
-        return;
-    }
-    progress.pending.clear();
-    _set_status(text);
-    progress.interval.start();
+    _session->show_progress(std::move(text), total > 0 && done >= total);
 }
 
 void RSVPApp::_load_finished(const LoadResult &result)

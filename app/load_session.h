@@ -57,13 +57,10 @@ public:
 
     PasteAreaFill paste_fill;
 
-    /// The load's progress on the status line, a text at most every interval: a book's pages
-    /// come faster than anyone reads them, and each new text costs the window a layout pass.
-    struct Progress
-    {
-        QTimer interval;
-        QString pending; ///< the newest text, not shown yet
-    } progress;
+    /// Puts the load's progress on the status line, a text at most every tenth of a second:
+    /// a book's pages come faster than anyone reads them, and each new text costs the window a
+    /// layout pass. A text held back shows when the interval ends; the last step, at once.
+    void show_progress(QString text, bool last);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +81,8 @@ private:
     std::unique_ptr<LoadJob> m_job;
     bool m_open = true;
     bool m_handing_over = false;
+    QTimer m_progress_interval;
+    QString m_progress_pending; ///< the newest progress text, not shown yet
 };
 
 } // namespace zelvo
